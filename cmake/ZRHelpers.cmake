@@ -1,0 +1,40 @@
+# zr_add_gtest(NAME <name> SOURCES <files...> [LIBS <targets...>]
+#              [LABELS <labels...>] [ENV <VAR=value...>])
+# Builds a GoogleTest executable into <build>/tests and registers its cases
+# with ctest. Label "threads" marks suites that also run under ThreadSanitizer,
+# label "gui" suites that need Qt (left out of sanitizer builds).
+function(zr_add_gtest)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${T_NAME} PRIVATE
+    ZR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ZR_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    ZR_APP_DIR="${CMAKE_BINARY_DIR}/Applications"
+    ZR_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# zr_add_bench(NAME <name> SOURCES <files...> [LIBS <targets...>])
+function(zr_add_bench)
+  if(NOT ZR_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# zr_install_program(<target>) / zr_install_library(<target>): into the staged
+# installation's "Applications" folder, beside each other.
+function(zr_install_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${ZR_APP_DIR})
+endfunction()
+function(zr_install_library target)
+  install(TARGETS ${target} LIBRARY DESTINATION ${ZR_APP_DIR} RUNTIME DESTINATION ${ZR_APP_DIR})
+endfunction()

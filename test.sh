@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# ./test.sh: build everything and run every test with ctest: the release
+# build (GUI tests headless under a virtual X server), the non-GUI code under
+# AddressSanitizer + UBSan, and the threaded code under ThreadSanitizer.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+JOBS="$(nproc)"
+"$ROOT/scripts/build.sh"
+
+run_ctest() { # build-dir [ctest args...]
+  local dir="$1"
+  shift
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1600x1200x24" \
+    ctest --output-on-failure --timeout 300 -j "$JOBS" "$@")
+}
+
+echo "== release build"
+run_ctest "$ROOT/build/release"
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S "$ROOT" -B "$ROOT/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DZR_SANITIZE=address,undefined -DZR_BUILD_GUI=OFF -DZR_BUILD_BENCH=OFF >/dev/null
+cmake --build "$ROOT/build/asan"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build/asan" -LE no-asan
+
+echo "== ThreadSanitizer"
+cmake -S "$ROOT" -B "$ROOT/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DZR_SANITIZE=thread -DZR_BUILD_GUI=OFF -DZR_BUILD_BENCH=OFF >/dev/null
+cmake --build "$ROOT/build/tsan"
+TSAN_OPTIONS=halt_on_error=1 run_ctest "$ROOT/build/tsan" -L threads
