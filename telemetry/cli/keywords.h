@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// Keywords are compared after ASCII upper-casing, byte by byte; other bytes
+// (UTF-8 sequences included) stay as they are.
+inline std::string toUpperAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <string_view>
+
+// The help text of signetactl: begins with an empty line, ends with a newline.
+std::string_view usageText();

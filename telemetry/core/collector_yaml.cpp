@@ -1,0 +1,249 @@
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <stdexcept>
+
+#include "telemetry/AtomicFile.h"
+#include "telemetry/CollectorConfig.h"
+#include "telemetry/CollectorYaml.h"
+
+namespace Telemetry {
+namespace {
+
+// True when a plain scalar with this text reads back as null, a boolean or a
+// number (YAML 1.2 core schema) instead of a string.
+bool resolvesAsNonString(const std::string& text) {
+    static const std::regex nonString(R"(|~|null|Null|NULL|true|True|TRUE|false|False|FALSE)"
+                                      R"(|[-+]?[0-9]+|0o[0-7]+|0x[0-9a-fA-F]+)"
+                                      R"(|[-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?)"
+                                      R"(|[-+]?\.(inf|Inf|INF)|\.(nan|NaN|NAN))");
+    return std::regex_match(text, nonString);
+}
+
+bool isString(const YAML::Node& node) {
+    return node.IsScalar() && (node.Tag() != "?" || !resolvesAsNonString(node.Scalar()));
+}
+
+std::string stringValue(const YAML::Node& node) {
+    if (!isString(node)) {
+        throw std::runtime_error("value is not a string");
+    }
+    return node.Scalar();
+}
+
+// The value under `key` of a mapping, or an undefined node. Does not touch
+// the document (operator[] of yaml-cpp may insert or throw on non-mappings).
+YAML::Node findKey(const YAML::Node& map, const std::string& key) {
+    if (map.IsMap()) {
+        for (const auto& entry : map) {
+            if (entry.first.IsScalar() && entry.first.Scalar() == key) {
+                return entry.second;
+            }
+        }
+    }
+    return YAML::Node(YAML::NodeType::Undefined);
+}
+
+YAML::Node lookup(const YAML::Node& map, const std::string& key) {
+    YAML::Node value = findKey(map, key);
+    if (!value.IsDefined()) {
+        throw std::out_of_range("invalid map<K, T> key");
+    }
+    return value;
+}
+
+// Applies the entries of "exporters" or "receivers" one by one; a bad entry
+// (unknown id, trait not allowed for it, value not a string) is skipped.
+void applyEntries(ComponentList& list, const YAML::Node& section, const char* fileKey,
+                  void (*setFile)(ComponentList&, const std::string&, const std::string&)) {
+    if (!section.IsMap()) {
+        return;
+    }
+    std::multimap<std::string, YAML::Node> entries;  // applied in key order
+    for (const auto& entry : section) {
+        if (entry.first.IsScalar()) {
+            entries.emplace(entry.first.Scalar(), entry.second);
+        }
+    }
+    for (const auto& [id, value] : entries) {
+        try {
+            if (const YAML::Node file = findKey(value, fileKey); file.IsDefined()) {
+                setFile(list, id, stringValue(file));
+            }
+            if (const YAML::Node endpoint = findKey(value, "endpoint"); endpoint.IsDefined()) {
+                setComponentEndpoint(list, id, stringValue(endpoint));
+            }
+        } catch (const std::exception&) {
+            // The rest of this entry is abandoned; the other entries still apply.
+        }
+    }
+}
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+        throw std::runtime_error("cannot read file \"" + file.string() + "\"");
+    }
+    return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+void emitString(YAML::Emitter& out, const std::string& text) {
+    if (resolvesAsNonString(text)) {
+        out << YAML::DoubleQuoted;
+    }
+    out << text;
+}
+
+void emitFlowList(YAML::Emitter& out, const ComponentList& list, ComponentTrait trait) {
+    out << YAML::Flow << YAML::BeginSeq;
+    for (const CollectorComponent& component : list) {
+        if (component.active && component.trait == trait) {
+            emitString(out, component.id);
+        }
+    }
+    out << YAML::EndSeq;
+}
+
+void emitExporter(YAML::Emitter& out, const CollectorComponent& component) {
+    out << YAML::BeginMap;  // keys in byte order: endpoint, path, tls
+    if (component.endpoint) {
+        out << YAML::Key << "endpoint" << YAML::Value;
+        emitString(out, *component.endpoint);
+    }
+    if (component.exportPath) {
+        out << YAML::Key << "path" << YAML::Value;
+        emitString(out, *component.exportPath);
+    }
+    if (component.insecure) {
+        out << YAML::Key << "tls" << YAML::Value << YAML::Flow << YAML::BeginMap << YAML::Key
+            << "insecure" << YAML::Value << true << YAML::EndMap;
+    }
+    out << YAML::EndMap;
+}
+
+void emitReceiver(YAML::Emitter& out, const CollectorComponent& component) {
+    if (!component.include) {
+        out << YAML::Null;  // the collector's defaults
+        return;
+    }
+    out << YAML::BeginMap << YAML::Key << "include" << YAML::Value;
+    emitString(out, *component.include);
+    out << YAML::EndMap;
+}
+
+void emitPipeline(YAML::Emitter& out, const ComponentList& list, ComponentTrait exporters,
+                  ComponentTrait receivers) {
+    out << YAML::BeginMap;
+    out << YAML::Key << "exporters" << YAML::Value;
+    emitFlowList(out, list, exporters);
+    out << YAML::Key << "receivers" << YAML::Value;
+    emitFlowList(out, list, receivers);
+    out << YAML::EndMap;
+}
+
+}  // namespace
+
+void applyActiveComponents(ComponentList& list, const YAML::Node& document, ComponentTrait trait) {
+    const char* signal = nullptr;
+    const char* role = nullptr;
+    switch (trait) {
+        case LogsReceiver:
+            signal = "logs", role = "receivers";
+            break;
+        case LogsExporter:
+            signal = "logs", role = "exporters";
+            break;
+        case TracesReceiver:
+            signal = "traces", role = "receivers";
+            break;
+        case TracesExporter:
+            signal = "traces", role = "exporters";
+            break;
+        default:
+            throw std::runtime_error("unknown trait for applying active components");
+    }
+    const YAML::Node ids =
+        lookup(lookup(lookup(lookup(document, "service"), "pipelines"), signal), role);
+    for (const std::string& id : ids.as<std::vector<std::string>>()) {
+        list[findComponent(list, id)].active = true;
+    }
+}
+
+ComponentList loadCollectorComponents(const std::filesystem::path& file) {
+    ComponentList list = defaultCollectorComponents();
+    std::error_code error;
+    if (file.empty() || !std::filesystem::exists(file, error)) {
+        return list;
+    }
+    const YAML::Node document = YAML::Load(readFile(file));
+    applyEntries(list, findKey(document, "exporters"), "path", &setComponentPath);
+    applyEntries(list, findKey(document, "receivers"), "include", &setComponentInclude);
+    for (CollectorComponent& component : list) {
+        component.active = false;
+    }
+    for (ComponentTrait trait : {LogsExporter, LogsReceiver, TracesExporter, TracesReceiver}) {
+        applyActiveComponents(list, document, trait);
+    }
+    return list;
+}
+
+std::string buildCollectorYaml(const ComponentList& list) {
+    // Mappings are written with their keys in byte order.
+    std::map<std::string, const CollectorComponent*> exporters;
+    std::map<std::string, const CollectorComponent*> receivers;
+    for (const CollectorComponent& component : list) {
+        switch (component.trait) {
+            case LogsExporter:
+            case TracesExporter:
+                exporters[component.id] = &component;
+                break;
+            case LogsReceiver:
+            case TracesReceiver:
+                receivers[component.id] = &component;
+                break;
+            default:
+                throw std::runtime_error("invalid component trait");
+        }
+    }
+
+    YAML::Emitter out;
+    out << YAML::BeginMap;
+    out << YAML::Key << "exporters" << YAML::Value << YAML::BeginMap;
+    for (const auto& [id, component] : exporters) {
+        out << YAML::Key << id << YAML::Value;
+        emitExporter(out, *component);
+    }
+    out << YAML::EndMap;
+    out << YAML::Key << "receivers" << YAML::Value << YAML::BeginMap;
+    for (const auto& [id, component] : receivers) {
+        out << YAML::Key << id << YAML::Value;
+        emitReceiver(out, *component);
+    }
+    out << YAML::EndMap;
+    out << YAML::Key << "service" << YAML::Value << YAML::BeginMap;
+    out << YAML::Key << "pipelines" << YAML::Value << YAML::BeginMap;
+    out << YAML::Key << "logs" << YAML::Value;
+    emitPipeline(out, list, LogsExporter, LogsReceiver);
+    out << YAML::Key << "traces" << YAML::Value;
+    emitPipeline(out, list, TracesExporter, TracesReceiver);
+    out << YAML::EndMap;
+    out << YAML::Key << "telemetry" << YAML::Value << YAML::Flow << YAML::BeginMap << YAML::Key
+        << "metrics" << YAML::Value << YAML::BeginMap << YAML::Key << "level" << YAML::Value
+        << "none" << YAML::EndMap << YAML::EndMap;
+    out << YAML::EndMap;
+    out << YAML::EndMap;
+    if (!out.good()) {
+        throw std::runtime_error("cannot write the collector configuration: " + out.GetLastError());
+    }
+    return out.c_str();
+}
+
+void writeCollectorConfig(const ComponentList& list, const std::filesystem::path& file) {
+    if (file.empty()) {
+        return;
+    }
+    writeFileAtomically(file, buildCollectorYaml(list));
+}
+
+}  // namespace Telemetry
