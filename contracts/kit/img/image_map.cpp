@@ -1,0 +1,61 @@
+#include "image_map.h"
+
+#include <cstring>
+#include <vector>
+
+namespace zrkit {
+
+namespace {
+
+// Source index of each target index: floor((i + 0.5) * count / newCount),
+// exact in integers.
+std::vector<std::ptrdiff_t> nearestIndices(int32_t first, int32_t count, int32_t newCount) {
+    std::vector<std::ptrdiff_t> indices(static_cast<std::size_t>(newCount));
+    for (int32_t i = 0; i < newCount; ++i) {
+        const int64_t numerator = (2 * static_cast<int64_t>(i) + 1) * count;
+        indices[i] = first + static_cast<std::ptrdiff_t>(numerator / (2 * int64_t{newCount}));
+    }
+    return indices;
+}
+
+}  // namespace
+
+std::unique_ptr<Image> createImageMap(const Image& source, const ZRCImgRect& area, int32_t newWidth,
+                                      int32_t newHeight) {
+    if (area.left < 0 || area.top < 0 || area.right < area.left || area.bottom < area.top ||
+        area.right >= source.width() || area.bottom >= source.height()) {
+        throw zrbBase::out_of_range("image map area outside the image");
+    }
+    if (newWidth < 1 || newHeight < 1) {
+        throw zrbBase::out_of_range("image map size must be at least 1 x 1");
+    }
+    auto target = Image::create(newWidth, newHeight, source.planes(), source.dataType(),
+                                ZRCIMG_LAYOUT_PLANAR, false);
+    const auto columns = nearestIndices(area.left, area.right - area.left + 1, newWidth);
+    const auto rows = nearestIndices(area.top, area.bottom - area.top + 1, newHeight);
+    const auto sample = static_cast<std::size_t>(bytesPerSample(source.dataType()));
+    for (int32_t p = 0; p < source.planes(); ++p) {
+        const PlaneAccess& from = source.plane(p);
+        const PlaneAccess& to = target->plane(p);
+        std::vector<std::ptrdiff_t> columnOffsets(columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            columnOffsets[i] = columns[i] * from.xinc;
+        }
+        for (int32_t y = 0; y < newHeight; ++y) {
+            const std::byte* sourceRow = from.base + rows[y] * from.yinc;
+            std::byte* targetRow = to.base + y * to.yinc;
+            if (sample == 1) {
+                for (int32_t x = 0; x < newWidth; ++x) {
+                    targetRow[x] = sourceRow[columnOffsets[x]];
+                }
+            } else {
+                for (int32_t x = 0; x < newWidth; ++x) {
+                    std::memcpy(targetRow + x * to.xinc, sourceRow + columnOffsets[x], sample);
+                }
+            }
+        }
+    }
+    return target;
+}
+
+}  // namespace zrkit
