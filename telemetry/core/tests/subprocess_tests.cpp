@@ -26,7 +26,9 @@ using namespace std::chrono_literals;
 
 const std::string kChild = SUBPROCESS_CHILD;
 
-std::string quoted(const std::string& text) { return '"' + text + '"'; }
+std::string quoted(const std::string& text) {
+    return '"' + text + '"';
+}
 
 std::unique_ptr<SubProcess> startChild(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), quoted(kChild));
