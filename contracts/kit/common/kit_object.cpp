@@ -69,7 +69,7 @@ void throwLookupFailure(LookupResult result, const char* what) {
         case LookupResult::UnknownHandle:
             throw zrbBase::handle_error(std::string("invalid ") + what + " handle");
         default:
-            throw zrbBase::invalid_argument(std::string("handle is not a ") + what);
+            throw zrbBase::invalid_argument(std::string("handle is no ") + what);
     }
 }
 

@@ -114,7 +114,7 @@ Ref<T> tryLookup(ZRBHandle handle, const char* interfaceName, LookupResult* resu
 [[noreturn]] void throwLookupFailure(LookupResult result, const char* what);
 
 // Looks up an interface or throws: "<what> handle must not be null",
-// "invalid <what> handle" (unknown handle), "handle is not a <what>".
+// "invalid <what> handle" (unknown handle), "handle is no <what>".
 template <class T>
 Ref<T> lookup(ZRBHandle handle, const char* interfaceName, const char* what) {
     LookupResult result{};
