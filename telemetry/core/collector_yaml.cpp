@@ -236,7 +236,7 @@ std::string buildCollectorYaml(const ComponentList& list) {
     if (!out.good()) {
         throw std::runtime_error("cannot write the collector configuration: " + out.GetLastError());
     }
-    return out.c_str();
+    return std::string(out.c_str()) + "\n";
 }
 
 void writeCollectorConfig(const ComponentList& list, const std::filesystem::path& file) {

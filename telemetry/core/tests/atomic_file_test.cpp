@@ -1,1 +1,62 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <stdexcept>
+
+#include "scratch_env.h"
+#include "telemetry/AtomicFile.h"
+
+using Telemetry::writeFileAtomically;
+
+TEST(AtomicFile, CreatesAndReplacesWithoutLeftovers) {
+    ScratchDir scratch;
+    const fs::path file = scratch.path() / "conf.json";
+    writeFileAtomically(file, "first, longer content");
+    writeFileAtomically(file, "second");
+    EXPECT_EQ(readText(file), "second");
+    EXPECT_EQ(folderEntries(scratch.path()), std::vector<std::string>{"conf.json"});
+}
+
+TEST(AtomicFile, FailureKeepsTheOldFileAndNamesIt) {
+    ScratchDir scratch;
+    // A folder that cannot be replaced by a file makes the final step fail
+    // even for root, after the temporary file has been written.
+    const fs::path target = scratch.path() / "conf.json";
+    writeText(target / "keep", "old");
+    try {
+        writeFileAtomically(target, "new");
+        FAIL() << "expected a write error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("\"" + target.string() + "\""), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(readText(target / "keep"), "old");
+    EXPECT_EQ(folderEntries(scratch.path()), std::vector<std::string>{"conf.json"});
+}
+
+TEST(AtomicFile, MissingFolderIsAnError) {
+    ScratchDir scratch;
+    EXPECT_THROW(writeFileAtomically(scratch.path() / "absent" / "conf.json", "x"),
+                 std::runtime_error);
+}
+
+TEST(AtomicFile, WritesThroughSymbolicLinks) {
+    ScratchDir scratch;
+    const fs::path real = scratch.path() / "real.yaml";
+    const fs::path link = scratch.path() / "link.yaml";
+    writeText(real, "old");
+    fs::create_symlink("real.yaml", link);
+    writeFileAtomically(link, "new");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readText(real), "new");
+}
+
+TEST(AtomicFile, KeepsPermissionsAndMakesTheFileWritable) {
+    ScratchDir scratch;
+    const fs::path file = scratch.path() / "conf.json";
+    writeText(file, "old");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+    writeFileAtomically(file, "new");
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}

@@ -1,0 +1,55 @@
+// The process-wide configuration objects; each test owns one of them, so the
+// suite is its own executable.
+#include <gtest/gtest.h>
+
+#include "scratch_env.h"
+#include "telemetry/CollectorConfig.h"
+#include "telemetry/ModuleConfig.h"
+
+using namespace Telemetry;
+
+TEST(ProcessWide, ModuleConfigRetriesAfterAFailedLoadAndIsNeverReread) {
+    ScratchDir scratch;
+    ScopedEnv data("ZRBDATA", scratch.path().string());
+    const fs::path file = scratch.path() / "config" / "ZRTelemetryConf.json";
+    writeText(file, "{broken");
+    EXPECT_THROW(moduleConfig(), nlohmann::json::parse_error);
+
+    writeText(file, R"({"global_logging": "On"})");
+    ModuleConfig& config = moduleConfig();
+    EXPECT_EQ(config.globalLogging, On);
+
+    writeText(file, R"({"global_logging": "Off"})");
+    EXPECT_EQ(&moduleConfig(), &config);
+    EXPECT_EQ(moduleConfig().globalLogging, On);
+
+    config.addModule("libFoo");
+    saveModuleConfig();
+    EXPECT_EQ(loadModuleConfig(file), config);
+
+    // Without a data directory a save is silent and writes nothing.
+    ScopedEnv noData("ZRBDATA", std::nullopt);
+    config.globalLogLevel = DEBUG;
+    EXPECT_NO_THROW(saveModuleConfig());
+    EXPECT_EQ(loadModuleConfig(file).globalLogLevel, FATAL);
+}
+
+TEST(ProcessWide, CollectorComponentsRetryAfterAFailedLoad) {
+    ScratchDir scratch;
+    ScopedEnv data("ZRBDATA", scratch.path().string());
+    ScopedEnv tmp("TMP", scratch.path().string());
+    const fs::path file = scratch.path() / "config" / "ZROTelColConf.yaml";
+    writeText(file, "exporters: {}\n");
+    EXPECT_THROW(collectorComponents(), std::out_of_range);
+
+    fs::remove(file);
+    ComponentList& list = collectorComponents();
+    EXPECT_EQ(list, defaultCollectorComponents());
+
+    setComponentActive("otlp/traces", true);
+    setComponentEndpoint("otlp/traces", "remote:4317");
+    EXPECT_EQ(activeIdList(TracesExporter), "[file/traces, otlp/traces]");
+    saveCollectorConfig();
+    EXPECT_EQ(readText(file), buildCollectorYaml());
+    EXPECT_EQ(loadCollectorComponents(file), list);
+}
