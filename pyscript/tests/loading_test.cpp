@@ -1,0 +1,337 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "ZRBase.h"
+#include "installation_fixture.h"
+
+namespace {
+
+constexpr uint32_t failCode = 0x80000001;
+constexpr const char* queryProgram =
+    "import sys; print(sys.prefix); print(sys.base_prefix); print(sys.executable); "
+    "print(sys.version_info.major, sys.version_info.minor, sys.version_info.micro)";
+
+uint32_t u(int32_t code) {
+    return static_cast<uint32_t>(code);
+}
+
+// ---- discovery --------------------------------------------------------------
+
+struct DiscoveryCase {
+    const char* name;
+    const char* output;
+    const char* error;
+};
+
+class DiscoveryFailure : public ::testing::TestWithParam<DiscoveryCase> {};
+
+TEST_P(DiscoveryFailure, EveryExportFailsWithTheDiscoveryMessage) {
+    Installation inst;
+    inst.setPythonOutput(GetParam().output);
+    PythonVersion version{-1, -1, -1};
+    void* context = nullptr;
+    EXPECT_EQ(u(inst.api().createOrGetContext(&version, &context)), failCode);
+    EXPECT_EQ(storedErrorText(), GetParam().error);
+    EXPECT_EQ(version.major, -1);
+
+    ZRBClearError();
+    size_t count = 0;
+    EXPECT_EQ(u(inst.api().objElementCount(nullptr, &count)), failCode);
+    EXPECT_EQ(storedErrorText(), GetParam().error);
+    EXPECT_EQ(inst.pythonRuns(), 2) << "a failed discovery is repeated on the next call";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, DiscoveryFailure,
+    ::testing::Values(DiscoveryCase{"python27", "/usr\n/usr\n/usr/bin/python\n2 7 18\n",
+                                    "unsupported python version"},
+                      DiscoveryCase{"python37", "/usr\n/usr\n/usr/bin/python\n3 7 16\n",
+                                    "unsupported python version"},
+                      DiscoveryCase{"garbage", "Python is not installed\n",
+                                    "error parsing python environment"},
+                      DiscoveryCase{"nothing", "", "error parsing python environment"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Discovery, NoPythonOnTheSearchPathFailsAndIsRetried) {
+    Installation inst;
+    fs::remove(inst.root() / "bin" / "python");
+    void* context = nullptr;
+    PythonVersion version{};
+    EXPECT_EQ(u(inst.api().createOrGetContext(&version, &context)), failCode);
+    EXPECT_EQ(storedErrorText(), "error parsing python environment");
+
+    inst.setPythonVersion(3, 11, 7);
+    inst.addRuntime("3.11.7", "lib/libpython3.11.so.1.0");
+    inst.usePyenv("3.11.7\n");
+    inst.addExtension(FAKE_EXTENSION, "_zrb_311.so");
+    EXPECT_EQ(inst.api().createOrGetContext(&version, &context), 0) << storedErrorText();
+}
+
+// ---- choice of runtime and extension ----------------------------------------
+
+struct VersionCase {
+    int minor;
+    int micro;
+    const char* extension;
+};
+
+class VersionChoice : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(VersionChoice, LoadsTheRuntimeFromPyenvAndTheMatchingExtension) {
+    const VersionCase& c = GetParam();
+    const std::string version = "3." + std::to_string(c.minor) + "." + std::to_string(c.micro);
+    Installation inst;
+    inst.setPythonVersion(3, c.minor, c.micro);
+    inst.usePyenv(version + "\n");
+    const fs::path runtime =
+        inst.addRuntime(version, "lib/libpython3." + std::to_string(c.minor) + ".so.1.0");
+    const fs::path extension = inst.addExtension(FAKE_EXTENSION, c.extension);
+
+    PythonVersion reported{};
+    void* context = nullptr;
+    ASSERT_EQ(inst.api().createOrGetContext(&reported, &context), 0) << storedErrorText();
+    EXPECT_TRUE(Installation::isLoaded(runtime));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(context), fakeContextHandle);
+    EXPECT_EQ(reported.major, 3);
+    EXPECT_EQ(reported.minor, c.minor);
+    EXPECT_EQ(reported.micro, c.micro);
+
+    const FakeExtensionCall call = Installation::lastCallOf(extension)();
+    EXPECT_STREQ(call.entry, "_ZRPYSCreateOrGetContext");
+    EXPECT_EQ(call.executable, (inst.root() / "venv" / "bin" / "python").string());
+    EXPECT_EQ(call.basePrefix, (inst.root() / "base prefix").string());
+    EXPECT_EQ(call.prefix, (inst.root() / "venv").string());
+    EXPECT_EQ(call.version.minor, c.minor);
+    EXPECT_EQ(call.arguments[4], reinterpret_cast<uintptr_t>(&context));
+    EXPECT_EQ(inst.pythonProgram(), queryProgram);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, VersionChoice,
+                         ::testing::Values(VersionCase{8, 18, "_zrb_311.so"},
+                                           VersionCase{10, 13, "_zrb_311.so"},
+                                           VersionCase{11, 7, "_zrb_311.so"},
+                                           VersionCase{12, 1, "_zrb.so"},
+                                           VersionCase{13, 0, "_zrb.so"}),
+                         [](const auto& info) { return "py3" + std::to_string(info.param.minor); });
+
+TEST(Loading, MissingFilesAreReportedByNameAndLoadingIsRetried) {
+    Installation inst;
+    inst.setPythonVersion(3, 12, 1);
+    inst.usePyenv("3.12.1\r\n");
+    inst.addExtension(FAKE_EXTENSION, "_zrb_311.so");  // the wrong build only
+    fs::create_directories(inst.pyenvRoot() / "versions" / "3.12.1");
+    PythonVersion version{};
+    void* context = nullptr;
+
+    EXPECT_EQ(u(inst.api().createOrGetContext(&version, &context)), failCode);
+    EXPECT_EQ(storedErrorText(), "failed to load module libpython3.12.so.1.0");
+
+    // The shorter runtime name in the version folder itself also serves.
+    const fs::path runtime = inst.addRuntime("3.12.1", "libpython3.12.so");
+    EXPECT_EQ(u(inst.api().createOrGetContext(&version, &context)), failCode);
+    EXPECT_EQ(storedErrorText(),
+              "failed to load module " + (inst.extensionFolder() / "_zrb.so").string());
+    EXPECT_TRUE(Installation::isLoaded(runtime));
+
+    inst.addExtension(FAKE_EXTENSION, "_zrb.so");
+    EXPECT_EQ(inst.api().createOrGetContext(&version, &context), 0) << storedErrorText();
+    EXPECT_EQ(inst.pythonRuns(), 1) << "the discovered environment is kept";
+
+    // Once loaded, later changes of the environment change nothing.
+    inst.setPythonOutput("");
+    EXPECT_EQ(inst.api().createOrGetContext(&version, &context), 0) << storedErrorText();
+    EXPECT_EQ(version.minor, 12);
+}
+
+TEST(Loading, ExtensionMissingAnEntryIsNamedAndUnloaded) {
+    Installation inst;
+    inst.setPythonVersion(3, 11, 7);
+    inst.usePyenv("3.11.7\n");
+    inst.addRuntime("3.11.7", "lib/libpython3.11.so.1.0");
+    const fs::path extension = inst.addExtension(FAKE_EXTENSION_INCOMPLETE, "_zrb_311.so");
+
+    void* object = nullptr;
+    EXPECT_EQ(u(inst.api().contextGetItem(nullptr, "x", &object)), failCode);
+    EXPECT_EQ(storedErrorText(), "failed to load symbol: _ZRPYSObjElementSet");
+    EXPECT_FALSE(Installation::isLoaded(extension));
+}
+
+// ---- pyenv step ---------------------------------------------------------------
+
+TEST(PyenvStep, ErrorsEndContextCreationBeforeDiscovery) {
+    Installation inst;
+    inst.setPythonVersion(3, 11, 7);
+    fs::create_directories(inst.pyenvRoot());
+    setenv("PYENV_ROOT", inst.pyenvRoot().c_str(), 1);
+    PythonVersion version{};
+    void* context = nullptr;
+    EXPECT_EQ(u(inst.api().createOrGetContext(&version, &context)), failCode);
+    EXPECT_EQ(storedErrorText(), "failed to open PYENV version file");
+
+    inst.usePyenv("3.11.7 \n");
+    fs::create_directories(inst.pyenvRoot() / "versions" / "3.11.7");
+    EXPECT_EQ(u(inst.api().createOrGetContext(&version, &context)), failCode);
+    EXPECT_EQ(storedErrorText(), "active PYENV path does not exists or is not a directory");
+    EXPECT_EQ(inst.pythonRuns(), 0);
+}
+
+TEST(PyenvStep, OtherExportsLoadWithoutIt) {
+    // Without the step only the system's own 3.11 runtime can be found.
+    void* system = dlopen("libpython3.11.so.1.0", RTLD_NOW | RTLD_LOCAL);
+    if (system == nullptr) {
+        GTEST_SKIP() << "no Python 3.11 runtime in the system's library search";
+    }
+    dlclose(system);
+    Installation inst;
+    inst.setPythonVersion(3, 11, 7);
+    fs::create_directories(inst.pyenvRoot());  // no version file: the step would fail
+    setenv("PYENV_ROOT", inst.pyenvRoot().c_str(), 1);
+    const fs::path extension = inst.addExtension(FAKE_EXTENSION, "_zrb_311.so");
+
+    void* object = nullptr;
+    EXPECT_EQ(inst.api().contextGetItem(nullptr, "x", &object), 0) << storedErrorText();
+    EXPECT_STREQ(Installation::lastCallOf(extension)().entry, "_ZRPYSContextGetItem");
+}
+
+// ---- forwarding -----------------------------------------------------------------
+
+class Forwarding : public ::testing::Test {
+protected:
+    void SetUp() override {
+        inst.setPythonVersion(3, 11, 7);
+        inst.usePyenv("3.11.7\n");
+        inst.addRuntime("3.11.7", "lib/libpython3.11.so.1.0");
+        extension = inst.addExtension(FAKE_EXTENSION, "_zrb_311.so");
+        PythonVersion version{};
+        void* context = nullptr;
+        ASSERT_EQ(inst.api().createOrGetContext(&version, &context), 0) << storedErrorText();
+        answer = Installation::answerOf(extension);
+        lastCall = Installation::lastCallOf(extension);
+    }
+
+    Installation inst;
+    fs::path extension;
+    FakeExtensionAnswerFn answer = nullptr;
+    FakeExtensionLastCallFn lastCall = nullptr;
+};
+
+template <class T>
+uintptr_t bits(T value) {
+    return (uintptr_t)(value);
+}
+
+TEST_F(Forwarding, EachExportPassesItsArgumentsUnchangedToItsEntry) {
+    const PyScriptApi& api = inst.api();
+    const char* text = "text";
+    const ZRPYWChar wide[] = u"wide";
+    void* a = reinterpret_cast<void*>(0xA1);
+    void* b = reinterpret_cast<void*>(0xB2);
+    void* out = nullptr;
+    size_t size = 0;
+    int32_t type = 0;
+    char buffer[4];
+    struct Case {
+        const char* entry;
+        std::function<int32_t()> call;
+        std::vector<uintptr_t> arguments;
+    };
+    const Case cases[] = {
+        {"_ZRPYSContextGetItem",
+         [&] { return api.contextGetItem(a, text, &out); },
+         {bits(a), bits(text), bits(&out)}},
+        {"_ZRPYSContextGetItemW",
+         [&] { return api.contextGetItemW(a, wide, &out); },
+         {bits(a), bits(wide), bits(&out)}},
+        {"_ZRPYSContextSysPathAppend",
+         [&] { return api.contextSysPathAppend(a, text); },
+         {bits(a), bits(text)}},
+        {"_ZRPYSContextSysPathAppendW",
+         [&] { return api.contextSysPathAppendW(a, wide); },
+         {bits(a), bits(wide)}},
+        {"_ZRPYSContextEval",
+         [&] { return api.contextEval(a, text, b, &out); },
+         {bits(a), bits(text), bits(b), bits(&out)}},
+        {"_ZRPYSContextEvalW",
+         [&] { return api.contextEvalW(a, wide, nullptr, nullptr); },
+         {bits(a), bits(wide), 0, 0}},
+        {"_ZRPYSContextImport",
+         [&] { return api.contextImport(a, text, &out); },
+         {bits(a), bits(text), bits(&out)}},
+        {"_ZRPYSContextImportW",
+         [&] { return api.contextImportW(a, wide, &out); },
+         {bits(a), bits(wide), bits(&out)}},
+        {"_ZRPYSObjGetAttribute",
+         [&] { return api.objGetAttribute(b, text, &out); },
+         {bits(b), bits(text), bits(&out)}},
+        {"_ZRPYSObjGetAttributeW",
+         [&] { return api.objGetAttributeW(b, wide, &out); },
+         {bits(b), bits(wide), bits(&out)}},
+        {"_ZRPYSObjRun", [&] { return api.objRun(a, nullptr, &out); }, {bits(a), 0, bits(&out)}},
+        {"_ZRPYSObjElementCount",
+         [&] { return api.objElementCount(b, &size); },
+         {bits(b), bits(&size)}},
+        {"_ZRPYSObjElementSet",
+         [&] { return api.objElementSet(a, SIZE_MAX, b); },
+         {bits(a), SIZE_MAX, bits(b)}},
+        {"_ZRPYSObjElementGet",
+         [&] { return api.objElementGet(a, 7, &out); },
+         {bits(a), 7, bits(&out)}},
+        {"_ZRPYSCreateObj",
+         [&] { return api.createObj(a, ZRPY_TYPE_POINT, buffer, 16, &out); },
+         {bits(a), ZRPY_TYPE_POINT, bits(buffer), 16, bits(&out)}},
+        {"_ZRPYSObjToBuffer",
+         [&] { return api.objToBuffer(b, &type, nullptr, &size); },
+         {bits(b), bits(&type), 0, bits(&size)}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(), 0) << c.entry;
+        const FakeExtensionCall call = lastCall();
+        EXPECT_STREQ(call.entry, c.entry);
+        ASSERT_EQ(call.argumentCount, c.arguments.size()) << c.entry;
+        for (size_t i = 0; i < c.arguments.size(); ++i) {
+            EXPECT_EQ(call.arguments[i], c.arguments[i]) << c.entry << " argument " << i;
+        }
+    }
+}
+
+TEST_F(Forwarding, ResultsBecomeZeroOrTheExtensionsCodeWithItsText) {
+    const PyScriptApi& api = inst.api();
+    size_t count = 0;
+    for (int32_t result : {0, 1, 12345}) {
+        answer(result, nullptr);
+        EXPECT_EQ(api.objElementCount(nullptr, &count), 0) << result;
+    }
+
+    answer(static_cast<int32_t>(0x80000030), "tuple index out of range");
+    void* element = nullptr;
+    EXPECT_EQ(u(api.objElementGet(nullptr, 9, &element)), 0x80000030u);
+    EXPECT_EQ(storedErrorText(), "tuple index out of range");
+    EXPECT_EQ(u(storedErrorCode()), 0x80000030u);
+
+    answer(static_cast<int32_t>(0x80000005), "MemoryError");
+    EXPECT_EQ(u(api.objElementGet(nullptr, 9, &element)), 0x80000005u);
+    EXPECT_EQ(storedErrorText(), "");
+
+    ZRBClearError();
+    answer(static_cast<int32_t>(0x80000002), nullptr);  // records nothing
+    EXPECT_EQ(u(api.contextImport(nullptr, "x", &element)), 0x80000002u);
+    EXPECT_EQ(storedErrorText(), "Unknown error");
+}
+
+TEST_F(Forwarding, FailedContextRequestLeavesTheVersionUnwritten) {
+    answer(static_cast<int32_t>(0x80000001), "Py_Initialize failed");
+    PythonVersion version{-1, -1, -1};
+    void* context = nullptr;
+    EXPECT_EQ(u(inst.api().createOrGetContext(&version, &context)), failCode);
+    EXPECT_EQ(storedErrorText(), "Py_Initialize failed");
+    EXPECT_EQ(version.minor, -1);
+
+    answer(3, nullptr);
+    EXPECT_EQ(inst.api().createOrGetContext(nullptr, &context), 0)
+        << "a null version pointer is not written";
+}
+
+}  // namespace
