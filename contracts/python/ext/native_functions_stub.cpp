@@ -1,0 +1,9 @@
+#include "native_functions.h"
+
+namespace zrpy {
+
+int addNativeFunctions(PyObject*) {
+    return 0;
+}
+
+}  // namespace zrpy

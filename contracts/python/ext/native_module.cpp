@@ -1,0 +1,93 @@
+// The Python side of this module: the zrb package imports it (as _zrb or
+// _zrb_311, one binary under two names) for the kit functions behind its
+// images, devices and streams. Handles cross as Python ints.
+#include "python_api.h"
+
+#include "ZRBase.h"
+#include "native_functions.h"
+
+namespace {
+
+PyObject* share(PyObject*, PyObject* argument) {
+    void* handle = PyLong_AsVoidPtr(argument);
+    if (handle == nullptr && PyErr_Occurred()) {
+        return nullptr;
+    }
+    if (ZRBAddReference(handle) < 0) {
+        PyErr_SetString(PyExc_ValueError, "invalid kit handle");
+        return nullptr;
+    }
+    Py_RETURN_NONE;
+}
+
+PyObject* release(PyObject*, PyObject* argument) {
+    void* handle = PyLong_AsVoidPtr(argument);
+    if (handle == nullptr) {
+        if (PyErr_Occurred()) {
+            return nullptr;
+        }
+        Py_RETURN_NONE;
+    }
+    // Disposing a Python value takes the interpreter lock again, which the
+    // calling thread holds: that nests.
+    if (ZRBReleaseReference(handle) < 0) {
+        PyErr_SetString(PyExc_ValueError, "invalid kit handle");
+        return nullptr;
+    }
+    Py_RETURN_NONE;
+}
+
+PyObject* liveHandles(PyObject*, PyObject*) {
+    return PyLong_FromSize_t(ZRBLiveHandleCount());
+}
+
+PyMethodDef baseMethods[] = {
+    {"share", share, METH_O, "share(handle): adds a reference to a kit object."},
+    {"release", release, METH_O, "release(handle): drops a reference to a kit object."},
+    {"live_handles", liveHandles, METH_NOARGS, "live_handles(): the number of live kit objects."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+int addFunctions(PyObject* module) {
+    if (PyModule_AddFunctions(module, baseMethods) < 0) {
+        return -1;
+    }
+    return zrpy::addNativeFunctions(module);
+}
+
+PyModuleDef_Slot slots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(addFunctions)},
+    {0, nullptr},
+};
+
+PyModuleDef definitionBefore312 = {PyModuleDef_HEAD_INIT,
+                                   "_zrb_311",
+                                   "Kit functions behind the zrb package.",
+                                   0,
+                                   nullptr,
+                                   slots,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
+PyModuleDef definition = {PyModuleDef_HEAD_INIT,
+                          "_zrb",
+                          "Kit functions behind the zrb package.",
+                          0,
+                          nullptr,
+                          slots,
+                          nullptr,
+                          nullptr,
+                          nullptr};
+
+}  // namespace
+
+extern "C" {
+
+PyMODINIT_FUNC PyInit__zrb_311(void) {
+    return PyModuleDef_Init(&definitionBefore312);
+}
+PyMODINIT_FUNC PyInit__zrb(void) {
+    return PyModuleDef_Init(&definition);
+}
+
+}  // extern "C"

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace zrpy {
+
+// An entry of the already loaded Python runtime that not every version
+// offers, or null.
+void* findRuntimeSymbol(const char* name);
+
+}  // namespace zrpy

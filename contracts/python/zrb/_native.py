@@ -1,0 +1,13 @@
+"""The kit functions behind the package: the extension module matching this
+Python (the same binary that a host embedding Python has already loaded)."""
+
+import sys
+
+if sys.version_info >= (3, 12):
+    from . import _zrb as _ext
+else:
+    from . import _zrb_311 as _ext
+
+share = _ext.share
+release = _ext.release
+live_handles = _ext.live_handles
