@@ -1,0 +1,30 @@
+// What the filter needs of the kit's image library, in one place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ZRCImg.h"
+
+namespace core2d {
+
+struct ImageFacts {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t planes = 0;
+    uint32_t dataType = 0;  // of plane 0
+};
+
+ImageFacts imageFacts(ZRCImgHandle image);
+int32_t bitsPerPixel(uint32_t dataType);
+
+struct PlaneAccess {
+    std::byte* base = nullptr;
+    std::ptrdiff_t xinc = 0;
+    std::ptrdiff_t yinc = 0;
+};
+
+// False when the image library grants no linear access to the plane.
+bool linearAccess(ZRCImgHandle image, int32_t plane, PlaneAccess& access);
+
+}  // namespace core2d

@@ -1,0 +1,225 @@
+// AVX2 kernels: eight output pixels at a time. Each lane performs exactly the
+// scalar kernel's float operations in the same order (no FMA, no
+// reassociation), so the results are bit-identical to remapRowsScalar.
+// Source samples are fetched with masked 32-bit gathers; a gather reads up
+// to three bytes past the sample it needs, so pixels near the end of the
+// plane's memory take the per-pixel path instead.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "remap_kernels.h"
+
+namespace core2d {
+namespace {
+
+template <class Sample>
+struct Layout {
+    std::ptrdiff_t minOffset;  // lowest byte of the plane, relative to base
+    std::ptrdiff_t maxOffset;  // highest byte of the plane, relative to base
+};
+
+template <class Sample>
+Layout<Sample> layoutOf(std::ptrdiff_t xinc, std::ptrdiff_t yinc, int32_t width, int32_t height) {
+    const std::ptrdiff_t lastX = (width - 1) * xinc;
+    const std::ptrdiff_t lastY = (height - 1) * yinc;
+    return {std::min<std::ptrdiff_t>(0, lastX) + std::min<std::ptrdiff_t>(0, lastY),
+            std::max<std::ptrdiff_t>(0, lastX) + std::max<std::ptrdiff_t>(0, lastY) +
+                static_cast<std::ptrdiff_t>(sizeof(Sample)) - 1};
+}
+
+bool fitsInt32(std::ptrdiff_t v) {
+    return v >= std::numeric_limits<int32_t>::min() / 2 && v <= std::numeric_limits<int32_t>::max() / 2;
+}
+
+template <class Sample>
+__m256i lowBits(__m256i v) {
+    return _mm256_and_si256(v, _mm256_set1_epi32(sizeof(Sample) == 1 ? 0xFF : 0xFFFF));
+}
+
+template <class Sample>
+__m256i highSample(__m256i v) {
+    return sizeof(Sample) == 1 ? _mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF))
+                               : _mm256_srli_epi32(v, 16);
+}
+
+__m256i gather(const std::byte* base, __m256i offsets, __m256i mask) {
+    return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(base),
+                                       offsets, mask, 1);
+}
+
+template <class Sample>
+void store8(std::byte* target, std::ptrdiff_t xinc, __m256i values) {
+    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(values),
+                                           _mm256_extracti128_si256(values, 1));
+    alignas(16) Sample lanes[8];
+    if constexpr (sizeof(Sample) == 1) {
+        const __m128i bytes = _mm_packus_epi16(words, words);
+        if (xinc == 1) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(target), bytes);
+            return;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes), bytes);
+    } else {
+        if (xinc == 2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target), words);
+            return;
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), words);
+    }
+    for (int i = 0; i < 8; ++i, target += xinc) {
+        storeSample(target, lanes[i]);
+    }
+}
+
+// All planes share their increments here, so corners, offsets and weights
+// are computed once per pixel for all of them.
+template <class Sample, bool Paired>
+void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset) {
+    const SourcePlane& first = job.input[0];
+    const std::ptrdiff_t outXinc = targetIncrement<Sample>(job.output[0].xinc);
+    const std::ptrdiff_t outYinc = targetIncrement<Sample>(job.output[0].yinc);
+    const __m256i xinc = _mm256_set1_epi32(static_cast<int32_t>(first.xinc));
+    const __m256i yinc = _mm256_set1_epi32(static_cast<int32_t>(first.yinc));
+    const __m256i xyinc = _mm256_set1_epi32(static_cast<int32_t>(first.xinc + first.yinc));
+    const __m256i lastX = _mm256_set1_epi32(job.inputWidth - 2);
+    const __m256i lastY = _mm256_set1_epi32(job.inputHeight - 2);
+    const __m256i guard = _mm256_set1_epi32(static_cast<int32_t>(guardOffset));
+    const __m256 one = _mm256_set1_ps(1.0f);
+
+    for (int32_t r = job.firstRow; r < job.firstRow + job.rowCount; ++r) {
+        const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(r) * job.outputWidth;
+        const float* rowX = job.sourceX + rowStart;
+        const float* rowY = job.sourceY + rowStart;
+        std::array<std::byte*, kMaxPlanes> target{};
+        for (int32_t p = 0; p < job.planes; ++p) {
+            target[p] = job.output[p].base + r * outYinc;
+        }
+        int32_t u = 0;
+        for (; u + 8 <= job.outputWidth; u += 8) {
+            const __m256 sx = _mm256_loadu_ps(rowX + u);
+            const __m256 sy = _mm256_loadu_ps(rowY + u);
+            const __m256 floorX = _mm256_floor_ps(sx);
+            const __m256 floorY = _mm256_floor_ps(sy);
+            const __m256i x0 = _mm256_cvttps_epi32(floorX);
+            const __m256i y0 = _mm256_cvttps_epi32(floorY);
+            // Unsigned x0 <= width - 2 is 0 <= x0 < width - 1; out-of-range
+            // and NaN positions convert to INT32_MIN and fail it too.
+            const __m256i valid =
+                _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x0, lastX), x0),
+                                 _mm256_cmpeq_epi32(_mm256_min_epu32(y0, lastY), y0));
+            const __m256i offset =
+                _mm256_add_epi32(_mm256_mullo_epi32(x0, xinc), _mm256_mullo_epi32(y0, yinc));
+            const __m256i nearEnd = _mm256_and_si256(valid, _mm256_cmpgt_epi32(offset, guard));
+            if (!_mm256_testz_si256(nearEnd, nearEnd)) {
+                for (int32_t p = 0; p < job.planes; ++p) {
+                    std::byte* t = target[p] + u * outXinc;
+                    for (int32_t i = 0; i < 8; ++i, t += outXinc) {
+                        storeSample(t, remapSample<Sample>(job.input[p], job.inputWidth,
+                                                           job.inputHeight, rowX[u + i],
+                                                           rowY[u + i]));
+                    }
+                }
+                continue;
+            }
+            const __m256 dx = _mm256_sub_ps(sx, floorX);
+            const __m256 dy = _mm256_sub_ps(sy, floorY);
+            const __m256 ex = _mm256_sub_ps(one, dx);
+            const __m256 ey = _mm256_sub_ps(one, dy);
+            const __m256 w0 = _mm256_mul_ps(ex, ey);
+            const __m256 w1 = _mm256_mul_ps(dx, ey);
+            const __m256 w2 = _mm256_mul_ps(ex, dy);
+            const __m256 w3 = _mm256_mul_ps(dx, dy);
+            const __m256i offsetBelow = _mm256_add_epi32(offset, yinc);
+            for (int32_t p = 0; p < job.planes; ++p) {
+                const std::byte* base = job.input[p].base;
+                __m256i p00, p10, p01, p11;
+                if constexpr (Paired) {
+                    const __m256i top = gather(base, offset, valid);
+                    const __m256i bottom = gather(base, offsetBelow, valid);
+                    p00 = lowBits<Sample>(top);
+                    p10 = highSample<Sample>(top);
+                    p01 = lowBits<Sample>(bottom);
+                    p11 = highSample<Sample>(bottom);
+                } else {
+                    p00 = lowBits<Sample>(gather(base, offset, valid));
+                    p10 = lowBits<Sample>(gather(base, _mm256_add_epi32(offset, xinc), valid));
+                    p01 = lowBits<Sample>(gather(base, offsetBelow, valid));
+                    p11 = lowBits<Sample>(gather(base, _mm256_add_epi32(offset, xyinc), valid));
+                }
+                __m256 value = _mm256_mul_ps(_mm256_cvtepi32_ps(p00), w0);
+                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p10), w1));
+                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p01), w2));
+                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p11), w3));
+                const __m256i result =
+                    _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)), valid);
+                store8<Sample>(target[p] + u * outXinc, outXinc, result);
+            }
+        }
+        for (; u < job.outputWidth; ++u) {
+            for (int32_t p = 0; p < job.planes; ++p) {
+                storeSample(target[p] + u * outXinc,
+                            remapSample<Sample>(job.input[p], job.inputWidth, job.inputHeight,
+                                                rowX[u], rowY[u]));
+            }
+        }
+    }
+}
+
+template <class Sample>
+bool sharesIncrements(const RemapJob& job) {
+    for (int32_t p = 1; p < job.planes; ++p) {
+        if (job.input[p].xinc != job.input[0].xinc || job.input[p].yinc != job.input[0].yinc ||
+            targetIncrement<Sample>(job.output[p].xinc) !=
+                targetIncrement<Sample>(job.output[0].xinc) ||
+            targetIncrement<Sample>(job.output[p].yinc) !=
+                targetIncrement<Sample>(job.output[0].yinc)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Sample>
+void remapRowsAvx2(const RemapJob& job) {
+    if (job.rowCount <= 0 || job.outputWidth <= 0) {
+        return;
+    }
+    if (!sharesIncrements<Sample>(job)) {
+        for (int32_t p = 0; p < job.planes; ++p) {
+            RemapJob single = job;
+            single.planes = 1;
+            single.input[0] = job.input[p];
+            single.output[0] = job.output[p];
+            remapRowsAvx2<Sample>(single);
+        }
+        return;
+    }
+    const SourcePlane& in = job.input[0];
+    // Images without a single complete neighbourhood, and planes whose byte
+    // offsets do not fit the gathers' 32-bit indexes, take the plain path.
+    if (job.inputWidth < 2 || job.inputHeight < 2 || !fitsInt32(in.xinc) || !fitsInt32(in.yinc)) {
+        sizeof(Sample) == 1 ? remapRowsScalar8(job) : remapRowsScalar16(job);
+        return;
+    }
+    const Layout<Sample> layout = layoutOf<Sample>(in.xinc, in.yinc, job.inputWidth, job.inputHeight);
+    if (!fitsInt32(layout.minOffset) || !fitsInt32(layout.maxOffset)) {
+        sizeof(Sample) == 1 ? remapRowsScalar8(job) : remapRowsScalar16(job);
+        return;
+    }
+    const std::ptrdiff_t below = std::max<std::ptrdiff_t>(0, in.yinc);
+    if (in.xinc == static_cast<std::ptrdiff_t>(sizeof(Sample))) {
+        remapShared<Sample, true>(job, layout.maxOffset - 3 - below);
+    } else {
+        remapShared<Sample, false>(job,
+                                   layout.maxOffset - 3 - below - std::max<std::ptrdiff_t>(0, in.xinc));
+    }
+}
+
+}  // namespace
+
+void remapRowsAvx2_8(const RemapJob& job) { remapRowsAvx2<uint8_t>(job); }
+void remapRowsAvx2_16(const RemapJob& job) { remapRowsAvx2<uint16_t>(job); }
+
+}  // namespace core2d

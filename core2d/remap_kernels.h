@@ -1,0 +1,94 @@
+// The per-pixel remap of a band of output rows, one kernel per sample size.
+// Every kernel gives the same bits as remapRowsScalar; the vector ones only
+// change how many pixels are done at a time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "lens_model.h"
+
+namespace core2d {
+
+struct SourcePlane {
+    const std::byte* base = nullptr;
+    std::ptrdiff_t xinc = 0;
+    std::ptrdiff_t yinc = 0;
+};
+
+struct TargetPlane {
+    std::byte* base = nullptr;
+    std::ptrdiff_t xinc = 0;
+    std::ptrdiff_t yinc = 0;
+};
+
+inline constexpr int kMaxPlanes = 4;
+
+// Output rows firstRow .. firstRow + rowCount - 1 of every plane. Row r of a
+// target plane starts at base + r * yinc; its source positions at
+// sourceX/sourceY + r * outputWidth.
+struct RemapJob {
+    const float* sourceX = nullptr;
+    const float* sourceY = nullptr;
+    int32_t outputWidth = 0;
+    int32_t firstRow = 0;
+    int32_t rowCount = 0;
+    int32_t inputWidth = 0;
+    int32_t inputHeight = 0;
+    int32_t planes = 0;
+    std::array<SourcePlane, kMaxPlanes> input{};
+    std::array<TargetPlane, kMaxPlanes> output{};
+};
+
+using RemapKernel = void (*)(const RemapJob&);
+
+void remapRowsScalar8(const RemapJob& job);
+void remapRowsScalar16(const RemapJob& job);
+#if defined(ZRC2D_HAVE_AVX2)
+void remapRowsAvx2_8(const RemapJob& job);
+void remapRowsAvx2_16(const RemapJob& job);
+#endif
+
+// The fastest kernel this processor runs for 8 or 16 bits per sample;
+// nullptr for any other size.
+RemapKernel remapKernelFor(int32_t bitsPerPixel);
+
+// 16-bit targets are addressed in whole samples: odd byte steps round down.
+inline std::ptrdiff_t evenIncrement(std::ptrdiff_t inc) { return inc & ~std::ptrdiff_t{1}; }
+
+template <class Sample>
+inline std::ptrdiff_t targetIncrement(std::ptrdiff_t inc) {
+    return sizeof(Sample) == 2 ? evenIncrement(inc) : inc;
+}
+
+template <class Sample>
+inline float sampleAt(const std::byte* p) {
+    Sample s;
+    __builtin_memcpy(&s, p, sizeof s);
+    return static_cast<float>(s);
+}
+
+// One output sample: the bilinear blend of the four source samples around
+// (sx, sy), truncated toward zero; 0 when the neighbourhood leaves the image.
+template <class Sample>
+inline Sample remapSample(const SourcePlane& in, int32_t width, int32_t height, float sx, float sy) {
+    const int32_t x0 = cornerOf(sx);
+    const int32_t y0 = cornerOf(sy);
+    if (!(x0 >= 0 && x0 < width - 1 && y0 >= 0 && y0 < height - 1)) {
+        return 0;
+    }
+    const std::array<float, 4> w = weightsOf(sx, sy);
+    const std::byte* p = in.base + x0 * in.xinc + y0 * in.yinc;
+    const float value = sampleAt<Sample>(p) * w[0] + sampleAt<Sample>(p + in.xinc) * w[1] +
+                        sampleAt<Sample>(p + in.yinc) * w[2] +
+                        sampleAt<Sample>(p + in.xinc + in.yinc) * w[3];
+    return static_cast<Sample>(static_cast<int32_t>(value));
+}
+
+template <class Sample>
+inline void storeSample(std::byte* p, Sample s) {
+    __builtin_memcpy(p, &s, sizeof s);
+}
+
+}  // namespace core2d

@@ -1,0 +1,96 @@
+// UndistFilter::run: checks the images, then remaps all planes on the
+// calling thread or on bands of rows in worker threads.
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "image_access.h"
+#include "remap_kernels.h"
+#include "run_plan.h"
+#include "undist_filter.h"
+#include "zrbBase/exception.h"
+
+namespace core2d {
+namespace {
+
+// Workers are joined when this goes out of scope, also when starting a later
+// one fails, so no thread outlives the run.
+void runBands(RemapKernel kernel, const RemapJob& whole, const RunPlan& plan) {
+    if (plan.threads == 0) {
+        kernel(whole);
+        return;
+    }
+    std::vector<std::jthread> workers;
+    workers.reserve(static_cast<std::size_t>(plan.threads));
+    for (int32_t j = 0; j < plan.threads; ++j) {
+        RemapJob band = whole;
+        band.firstRow = j * plan.rowsPerBand;
+        band.rowCount = std::min(whole.rowCount, band.firstRow + plan.rowsPerBand) - band.firstRow;
+        if (band.rowCount <= 0) {
+            continue;
+        }
+        workers.emplace_back(kernel, band);
+    }
+}
+
+}  // namespace
+
+void UndistFilter::run(int32_t threading, ZRCImgHandle input, ZRCImgHandle output) const {
+    if (input == output) {
+        throw zrbBase::invalid_argument("Input and output must be different images");
+    }
+    const ImageFacts in = imageFacts(input);
+    const ImageFacts out = imageFacts(output);
+    if (in.width != inputWidth_ || in.height != inputHeight_) {
+        throw zrbBase::runtime_error("Input image dimension mismatch");
+    }
+    if (out.width != outputWidth_ || out.height != outputHeight_) {
+        throw zrbBase::runtime_error("Output image dimension mismatch");
+    }
+    if (in.dataType != out.dataType) {
+        throw zrbBase::runtime_error("Input/output image data type mismatch");
+    }
+    if (in.planes != out.planes || in.planes < 1 || in.planes > kMaxPlanes) {
+        throw zrbBase::runtime_error("Input/output image color type mismatch");
+    }
+    const RunPlan plan = planRun(threadCountOf(threading), in.planes, outputHeight_);
+    const RemapKernel kernel = remapKernelFor(bitsPerPixel(out.dataType));
+    if (kernel == nullptr) {
+        throw zrbBase::runtime_error("Unsupported image data type");
+    }
+    if (interpolation_ != 1) {
+        throw zrbBase::runtime_error("Unsupported interpolation mode");
+    }
+
+    RemapJob job;
+    job.sourceX = sourceX_.get();
+    job.sourceY = sourceY_.get();
+    job.outputWidth = outputWidth_;
+    job.rowCount = outputHeight_;
+    job.inputWidth = inputWidth_;
+    job.inputHeight = inputHeight_;
+    // Planes before one without linear access are still written, as if
+    // the planes were done one after the other.
+    bool accessFailed = false;
+    for (int32_t p = 0; p < in.planes; ++p) {
+        PlaneAccess source;
+        PlaneAccess target;
+        const bool sourceOk = linearAccess(input, p, source);
+        const bool targetOk = linearAccess(output, p, target);
+        if (!sourceOk || !targetOk) {
+            accessFailed = true;
+            break;
+        }
+        job.input[p] = {source.base, source.xinc, source.yinc};
+        job.output[p] = {target.base, target.xinc, target.yinc};
+        job.planes = p + 1;
+    }
+    if (job.planes > 0) {
+        runBands(kernel, job, plan);
+    }
+    if (accessFailed) {
+        throw zrbBase::runtime_error("Linear access failed");
+    }
+}
+
+}  // namespace core2d
