@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 // Closes and, unless released, removes the temporary file.
 class TemporaryFile {
 public:
-    TemporaryFile(const fs::path& target) {
+    // `name` is the file the caller asked for, used in messages.
+    TemporaryFile(const fs::path& target, const fs::path& name) {
         static std::atomic<unsigned> counter{0};
         const fs::path folder = target.parent_path();
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -37,7 +38,7 @@ public:
             }
         }
         if (fd_ < 0) {
-            failWrite(target, errno);
+            failWrite(name, errno);
         }
     }
     TemporaryFile(const TemporaryFile&) = delete;
@@ -89,7 +90,7 @@ fs::path resolveLinks(const fs::path& file) {
 
 void writeFileAtomically(const fs::path& file, std::string_view content) {
     const fs::path target = resolveLinks(file);
-    TemporaryFile temporary(target);
+    TemporaryFile temporary(target, file);
 
     const char* data = content.data();
     std::size_t left = content.size();

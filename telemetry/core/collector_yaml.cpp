@@ -1,5 +1,3 @@
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <stdexcept>
@@ -7,6 +5,7 @@
 #include "telemetry/AtomicFile.h"
 #include "telemetry/CollectorConfig.h"
 #include "telemetry/CollectorYaml.h"
+#include "telemetry/FileText.h"
 
 namespace Telemetry {
 namespace {
@@ -78,14 +77,6 @@ void applyEntries(ComponentList& list, const YAML::Node& section, const char* fi
             // The rest of this entry is abandoned; the other entries still apply.
         }
     }
-}
-
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        throw std::runtime_error("cannot read file \"" + file.string() + "\"");
-    }
-    return {std::istreambuf_iterator<char>(stream), {}};
 }
 
 void emitString(YAML::Emitter& out, const std::string& text) {
@@ -176,7 +167,7 @@ ComponentList loadCollectorComponents(const std::filesystem::path& file) {
     if (file.empty() || !std::filesystem::exists(file, error)) {
         return list;
     }
-    const YAML::Node document = YAML::Load(readFile(file));
+    const YAML::Node document = YAML::Load(readFileText(file));
     applyEntries(list, findKey(document, "exporters"), "path", &setComponentPath);
     applyEntries(list, findKey(document, "receivers"), "include", &setComponentInclude);
     for (CollectorComponent& component : list) {

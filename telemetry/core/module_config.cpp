@@ -1,10 +1,9 @@
 #include "telemetry/ModuleConfig.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "telemetry/AtomicFile.h"
+#include "telemetry/FileText.h"
 #include "telemetry/Paths.h"
 
 namespace Telemetry {
@@ -79,12 +78,7 @@ ModuleConfig loadModuleConfig(const std::filesystem::path& file) {
     if (file.empty() || !std::filesystem::exists(file, error)) {
         return config;
     }
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        throw std::runtime_error("cannot read file \"" + file.string() + "\"");
-    }
-    const std::string text{std::istreambuf_iterator<char>(stream), {}};
-    const json root = json::parse(text);
+    const json root = json::parse(readFileText(file));
     if (!root.is_object()) {
         return config;
     }

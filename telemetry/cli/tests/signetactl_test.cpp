@@ -1,0 +1,300 @@
+// signetactl run as a user runs it: output, exit code and file bytes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include "../../core/tests/scratch_env.h"
+#include "run_program.h"
+
+namespace {
+
+const fs::path program = fs::path(ZR_APP_DIR) / "signetactl";
+const std::string usage = readText(fs::path(ZR_TEST_DIR) / "data" / "usage.txt");
+
+std::string failureOutput(const std::string& message) {
+    return message + "\n\n" + usage + "\n";
+}
+
+class Signetactl : public ::testing::Test {
+protected:
+    ScratchDir scratch;
+    fs::path data = scratch.path() / "data";
+    fs::path jsonFile = data / "config" / "ZRTelemetryConf.json";
+    fs::path yamlFile = data / "config" / "ZROTelColConf.yaml";
+    std::map<std::string, std::string> environment{{"ZRBDATA", data.string()},
+                                                   {"TMP", (scratch.path() / "tmp").string()},
+                                                   {"ZRB", (scratch.path() / "kit").string()}};
+
+    ProgramResult run(const std::vector<std::string>& arguments) {
+        return runProgram(program, arguments, environment, scratch.path());
+    }
+
+    // Runs a command that must succeed quietly on stderr.
+    std::string runOk(const std::vector<std::string>& arguments) {
+        const ProgramResult result = run(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.out;
+        EXPECT_EQ(result.err, "");
+        return result.out;
+    }
+
+    std::string exportPath(const char* file) const {
+        return (scratch.path() / "tmp" / "zrtelemetry" / file).string();
+    }
+};
+
+std::string joined(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const auto& a : arguments) {
+        text += " " + a;
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST_F(Signetactl, HelpPrintsUsageAndWritesNothing) {
+    for (const char* flag : {"-h", "-H", "--h", "-help", "--HELP", "--Help"}) {
+        const ProgramResult result = run({flag, "ignored"});
+        EXPECT_EQ(result.exitCode, 0) << flag;
+        EXPECT_EQ(result.out, usage + "\n") << flag;
+    }
+    EXPECT_FALSE(fs::exists(data));
+}
+
+TEST_F(Signetactl, ListsModulesAndComponentsWithoutWriting) {
+    std::string modules;
+    for (const char* name : {"ModAlder", "ZRCDriver", "ModCedar", "ZRGenApi", "ModDogwood",
+                             "ModElm", "ModFir", "ModGinkgo", "ModHazel", "ModIlex", "ModJuniper",
+                             "ModKauri", "ModLarch", "ModMaple", "ModNutmeg", "ModOlive"}) {
+        modules += std::string(name) + "\n";
+    }
+    EXPECT_EQ(runOk({"modules", "list"}), modules);
+    EXPECT_EQ(runOk({"MODULES", "List", "extra", "args"}), modules);
+    EXPECT_EQ(runOk({"components", "LIST"}),
+              "zrtraces\nzrlogs\notlpjsonfile/logs\notlpjsonfile/traces\n"
+              "file/logs\nfile/traces\notlp/logs\notlp/traces\n");
+    EXPECT_FALSE(fs::exists(jsonFile));
+    EXPECT_FALSE(fs::exists(yamlFile));
+}
+
+TEST_F(Signetactl, EditsTheModuleConfiguration) {
+    runOk({"modules", "libFoo", "add"});
+    runOk({"modules", "libFoo", "LOGGING", "On"});
+    runOk({"modules", "libFoo", "loglevel", "verbose"});  // unknown name: FATAL
+    runOk({"modules", "Zlib", "add"});
+    runOk({"modules", "Zlib", "tracing", "on"});
+    runOk({"modules", "Zlib", "loglevel", "warn"});
+    runOk({"modules", "gone", "add"});
+    runOk({"modules", "gone", "remove"});
+    runOk({"modules", "never", "remove"});
+    runOk({"global", "tracing", "ON"});
+    runOk({"Global", "loglevel", "Debug"});
+    runOk({"global", "logging", "off"});
+    const std::string expected = R"({
+    "global_logging": "Off",
+    "global_loglevel": "DEBUG",
+    "global_tracing": "On",
+    "module_config": {
+        "Zlib": {
+            "logging": "Off",
+            "loglevel": "WARN",
+            "tracing": "On"
+        },
+        "libFoo": {
+            "logging": "On",
+            "loglevel": "FATAL",
+            "tracing": "Off"
+        }
+    }
+})";
+    EXPECT_EQ(readText(jsonFile), expected);
+    EXPECT_EQ(runOk({"modules", "config"}), expected + "\n");
+    EXPECT_FALSE(fs::exists(yamlFile));
+}
+
+TEST_F(Signetactl, EditsTheCollectorConfiguration) {
+    runOk({"components", "zrlogs", "OFF"});
+    runOk({"components", "otlp/logs", "on"});
+    runOk({"components", "otlpjsonfile/logs", "include", "/in put/*.log", "ignored"});
+    runOk({"components", "otlpjsonfile/logs", "On"});
+    runOk({"components", "file/traces", "PATH", "./traces.trace"});
+    const std::string expected =
+        "exporters:\n"
+        "  file/logs:\n"
+        "    path: " +
+        exportPath("logs_exports.log") +
+        "\n"
+        "  file/traces:\n"
+        "    path: ./traces.trace\n"
+        "  otlp/logs:\n"
+        "    endpoint: localhost:3100\n"
+        "    tls: {insecure: true}\n"
+        "  otlp/traces:\n"
+        "    endpoint: localhost:4317\n"
+        "    tls: {insecure: true}\n"
+        "receivers:\n"
+        "  otlpjsonfile/logs:\n"
+        "    include: /in put/*.log\n"
+        "  otlpjsonfile/traces:\n"
+        "    include: ./*.trace\n"
+        "  zrlogs: ~\n"
+        "  zrtraces: ~\n"
+        "service:\n"
+        "  pipelines:\n"
+        "    logs:\n"
+        "      exporters: [file/logs, otlp/logs]\n"
+        "      receivers: [otlpjsonfile/logs]\n"
+        "    traces:\n"
+        "      exporters: [file/traces]\n"
+        "      receivers: [zrtraces]\n"
+        "  telemetry: {metrics: {level: none}}\n";
+    EXPECT_EQ(readText(yamlFile), expected);
+    EXPECT_EQ(runOk({"components", "config"}), expected + "\n");
+    EXPECT_FALSE(fs::exists(jsonFile));
+}
+
+TEST_F(Signetactl, FailuresPrintMessageAndUsageAndKeepBothFiles) {
+    writeText(jsonFile, R"({"module_config": {"libFoo": {}}})");
+    writeText(yamlFile,
+              "service: {pipelines: {logs: {exporters: [], receivers: []}, "
+              "traces: {exporters: [], receivers: []}}}\n");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"-x"}, "invalid mode"},
+        {{"modulesx", "list"}, "invalid mode"},
+        {{"modules"}, "missing argument for \"modules\""},
+        {{"modules", "libFoo"}, "missing action for \"modules\""},
+        {{"modules", "libFoo", "enable"}, "invalid module action"},
+        {{"modules", "libFoo", "tracing"}, "missing argument for action \"tracing\""},
+        {{"modules", "libFoo", "tracing", "yes"}, "invalid argument for action \"tracing\""},
+        {{"modules", "libFoo", "logging"}, "missing argument for action \"logging\""},
+        {{"modules", "libFoo", "logging", "1"}, "invalid argument for action \"logging\""},
+        {{"modules", "libFoo", "loglevel"}, "missing argument for action \"loglevel\""},
+        {{"modules", "libBar", "logging", "on"}, "invalid map<K, T> key"},
+        {{"modules", "LIBFOO", "tracing", "on"}, "invalid map<K, T> key"},
+        {{"modules", "libBar", "loglevel", "info"}, "invalid map<K, T> key"},
+        {{"global"}, "missing argument for \"global\""},
+        {{"global", "level", "info"}, "invalid global module action"},
+        {{"global", "tracing"}, "missing argument for action \"tracing\""},
+        {{"global", "logging", "of"}, "invalid argument for action \"logging\""},
+        {{"global", "loglevel"}, "missing argument for action \"loglevel\""},
+        {{"components"}, "missing argument for \"components\""},
+        {{"components", "zrlogs"}, "missing action for \"components\""},
+        {{"components", "zrlogs", "enable"}, "invalid component action"},
+        {{"components", "otlpjsonfile/logs", "include"},
+         "missing argument for components include folder"},
+        {{"components", "file/logs", "path"}, "missing argument for components file path"},
+        {{"components", "ZRLOGS", "on"}, "component not found"},
+        {{"components", "file/logs", "include", "x"},
+         "include path not supported for this component"},
+        {{"components", "otlp/logs", "path", "x"}, "export path not supported for this component"},
+    };
+    const std::string json = readText(jsonFile);
+    const std::string yaml = readText(yamlFile);
+    for (const auto& c : cases) {
+        const ProgramResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 255) << joined(c.arguments);
+        EXPECT_EQ(result.out, failureOutput(c.message)) << joined(c.arguments);
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_EQ(readText(jsonFile), json);
+    EXPECT_EQ(readText(yamlFile), yaml);
+    EXPECT_EQ(folderEntries(data / "config"),
+              (std::vector<std::string>{"ZROTelColConf.yaml", "ZRTelemetryConf.json"}));
+}
+
+TEST_F(Signetactl, BrokenFilesFailEveryCommandThatLoadsThem) {
+    writeText(jsonFile, "{\"global_loglevel\": 1}");
+    writeText(yamlFile, "exporters: {}\n");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"modules", "list"}, "[json.exception.type_error.302] type must be string, but is number"},
+        {{"global", "tracing", "on"},
+         "[json.exception.type_error.302] type must be string, but is number"},
+        {{"components", "list"}, "invalid map<K, T> key"},
+        {{"components", "zrlogs", "on"}, "invalid map<K, T> key"},
+    };
+    for (const auto& c : cases) {
+        const ProgramResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 255) << joined(c.arguments);
+        EXPECT_EQ(result.out, failureOutput(c.message)) << joined(c.arguments);
+    }
+    EXPECT_EQ(readText(jsonFile), "{\"global_loglevel\": 1}");
+    EXPECT_EQ(readText(yamlFile), "exporters: {}\n");
+
+    writeText(jsonFile, "");
+    const ProgramResult empty = run({"modules", "config"});
+    EXPECT_EQ(empty.exitCode, 255);
+    EXPECT_EQ(
+        empty.out.rfind("[json.exception.parse_error.101] parse error at line 1, column 1", 0), 0u)
+        << empty.out;
+}
+
+TEST_F(Signetactl, UnwritableFilesAreReportedAndKeptWhole) {
+    // Links into /proc, where no file can be created, not even by root.
+    fs::create_directories(data / "config");
+    fs::create_symlink("/proc/self/no-such.json", jsonFile);
+    fs::create_symlink("/proc/self/no-such.yaml", yamlFile);
+    for (const auto& [arguments, file] :
+         {std::pair{std::vector<std::string>{"modules", "libFoo", "add"}, jsonFile},
+          std::pair{std::vector<std::string>{"components", "zrlogs", "off"}, yamlFile}}) {
+        const ProgramResult result = run(arguments);
+        EXPECT_EQ(result.exitCode, 255) << joined(arguments);
+        EXPECT_EQ(result.out.rfind("cannot write file \"" + file.string() + "\": ", 0), 0u)
+            << result.out;
+        EXPECT_TRUE(fs::is_symlink(file));
+    }
+    EXPECT_EQ(folderEntries(data / "config"),
+              (std::vector<std::string>{"ZROTelColConf.yaml", "ZRTelemetryConf.json"}));
+}
+
+TEST_F(Signetactl, ReadOnlyFolderIsReportedAndKeepsTheFile) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into read-only folders";
+    }
+    runOk({"modules", "libFoo", "add"});
+    const std::string before = readText(jsonFile);
+    fs::permissions(data / "config", fs::perms::owner_read | fs::perms::owner_exec);
+    const ProgramResult result = run({"modules", "libBar", "add"});
+    fs::permissions(data / "config", fs::perms::owner_all);
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_EQ(result.out.rfind("cannot write file \"" + jsonFile.string() + "\": ", 0), 0u)
+        << result.out;
+    EXPECT_EQ(readText(jsonFile), before);
+}
+
+TEST_F(Signetactl, FolderInPlaceOfAFileIsReported) {
+    fs::create_directories(jsonFile);
+    const ProgramResult result = run({"modules", "list"});
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_EQ(result.out,
+              failureOutput("cannot read file \"" + jsonFile.string() + "\": Is a directory"));
+}
+
+TEST_F(Signetactl, NameThatIsNotUtf8FailsAndKeepsTheFile) {
+    runOk({"modules", "libFoo", "add"});
+    const std::string before = readText(jsonFile);
+    const ProgramResult result = run({"modules", "Mod\xe9le", "add"});
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_NE(result.out.find("invalid UTF-8 byte at index 4"), std::string::npos) << result.out;
+    EXPECT_EQ(readText(jsonFile), before);
+}
+
+TEST_F(Signetactl, WithoutDataDirectoryNothingIsWritten) {
+    environment.erase("ZRBDATA");
+    runOk({"modules", "libFoo", "add"});
+    runOk({"components", "zrlogs", "off"});
+    // Each run starts from the defaults again.
+    EXPECT_EQ(runOk({"modules", "config"}), R"({
+    "global_logging": "Off",
+    "global_loglevel": "FATAL",
+    "global_tracing": "Off",
+    "module_config": {}
+}
+)");
+    EXPECT_EQ(folderEntries(scratch.path()), std::vector<std::string>{"tmp"});
+}
