@@ -49,8 +49,10 @@ NewFilter newFilter(int32_t width, int32_t height, bool cropToValid, int32_t int
     if (handle.get() == nullptr || block == nullptr) {
         throw zrbBase::bad_alloc();
     }
-    auto* object = ::new (block) FilterObject(filterType, width, height, cropToValid, interpolation);
-    const int32_t status = ZRBAttachObject(handle.get(), static_cast<ZRB::IDisposableType*>(object));
+    auto* object =
+        ::new (block) FilterObject(filterType, width, height, cropToValid, interpolation);
+    const int32_t status =
+        ZRBAttachObject(handle.get(), static_cast<ZRB::IDisposableType*>(object));
     if (status < 0) {
         object->Dispose();
         if (status == ZRB_E_INVALIDARG) {

@@ -13,7 +13,9 @@ ImageFacts imageFacts(ZRCImgHandle image) {
     return facts;
 }
 
-int32_t bitsPerPixel(uint32_t dataType) { return ZRCImgBitsPerPixel(dataType); }
+int32_t bitsPerPixel(uint32_t dataType) {
+    return ZRCImgBitsPerPixel(dataType);
+}
 
 bool linearAccess(ZRCImgHandle image, int32_t plane, PlaneAccess& access) {
     void* base = nullptr;

@@ -32,13 +32,15 @@ void distortedRowAvx2(const LensModel& m, int32_t v, int32_t width, float* sx, f
         const __m256 scale = _mm256_add_ps(one, radial);
         // x*(1+radial) + p2*(2*x*x + r2) + 2*p1*x*y
         const __m256 xd = _mm256_add_ps(
-            _mm256_add_ps(_mm256_mul_ps(x, scale),
-                          _mm256_mul_ps(p2, _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(two, x), x), r2))),
+            _mm256_add_ps(
+                _mm256_mul_ps(x, scale),
+                _mm256_mul_ps(p2, _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(two, x), x), r2))),
             _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(two, p1), x), y));
         // y*(1+radial) + p1*(2*y*y + r2) + 2*p2*x*y
         const __m256 yd = _mm256_add_ps(
-            _mm256_add_ps(_mm256_mul_ps(y, scale),
-                          _mm256_mul_ps(p1, _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(two, y), y), r2))),
+            _mm256_add_ps(
+                _mm256_mul_ps(y, scale),
+                _mm256_mul_ps(p1, _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(two, y), y), r2))),
             _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(two, p2), x), y));
         _mm256_storeu_ps(sx + u, _mm256_add_ps(_mm256_mul_ps(fx, xd), cx));
         _mm256_storeu_ps(sy + u, _mm256_add_ps(_mm256_mul_ps(fy, yd), cy));
@@ -48,8 +50,7 @@ void distortedRowAvx2(const LensModel& m, int32_t v, int32_t width, float* sx, f
     }
 }
 
-void undistortPointsAvx2(const LensModel& m, const double* points, int32_t count,
-                         double* result) {
+void undistortPointsAvx2(const LensModel& m, const double* points, int32_t count, double* result) {
     const __m256 fx = _mm256_set1_ps(m.fx);
     const __m256 fy = _mm256_set1_ps(m.fy);
     const __m256 cx = _mm256_set1_ps(m.cx);
@@ -82,12 +83,12 @@ void undistortPointsAvx2(const LensModel& m, const double* points, int32_t count
             const __m256 poly = _mm256_mul_ps(
                 _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(k3, r2), k2), r2), k1), r2);
             const __m256 icdist = _mm256_div_ps(one, _mm256_add_ps(one, poly));
-            const __m256 dx =
-                _mm256_add_ps(_mm256_mul_ps(p2, _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(two, x), x), r2)),
-                              _mm256_mul_ps(_mm256_mul_ps(twoP1, x), y));
-            const __m256 dy =
-                _mm256_add_ps(_mm256_mul_ps(p1, _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(two, y), y), r2)),
-                              _mm256_mul_ps(_mm256_mul_ps(twoP2, x), y));
+            const __m256 dx = _mm256_add_ps(
+                _mm256_mul_ps(p2, _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(two, x), x), r2)),
+                _mm256_mul_ps(_mm256_mul_ps(twoP1, x), y));
+            const __m256 dy = _mm256_add_ps(
+                _mm256_mul_ps(p1, _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(two, y), y), r2)),
+                _mm256_mul_ps(_mm256_mul_ps(twoP2, x), y));
             x = _mm256_mul_ps(_mm256_sub_ps(x0, dx), icdist);
             y = _mm256_mul_ps(_mm256_sub_ps(y0, dy), icdist);
         }

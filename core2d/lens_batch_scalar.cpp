@@ -31,13 +31,19 @@ bool hasAvx2() {
 }
 }  // namespace
 
-DistortedRowFn distortedRowFn() { return hasAvx2() ? distortedRowAvx2 : distortedRowScalar; }
+DistortedRowFn distortedRowFn() {
+    return hasAvx2() ? distortedRowAvx2 : distortedRowScalar;
+}
 UndistortPointsFn undistortPointsFn() {
     return hasAvx2() ? undistortPointsAvx2 : undistortPointsScalar;
 }
 #else
-DistortedRowFn distortedRowFn() { return distortedRowScalar; }
-UndistortPointsFn undistortPointsFn() { return undistortPointsScalar; }
+DistortedRowFn distortedRowFn() {
+    return distortedRowScalar;
+}
+UndistortPointsFn undistortPointsFn() {
+    return undistortPointsScalar;
+}
 #endif
 
 }  // namespace core2d

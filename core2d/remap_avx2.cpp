@@ -30,7 +30,8 @@ Layout<Sample> layoutOf(std::ptrdiff_t xinc, std::ptrdiff_t yinc, int32_t width,
 }
 
 bool fitsInt32(std::ptrdiff_t v) {
-    return v >= std::numeric_limits<int32_t>::min() / 2 && v <= std::numeric_limits<int32_t>::max() / 2;
+    return v >= std::numeric_limits<int32_t>::min() / 2 &&
+           v <= std::numeric_limits<int32_t>::max() / 2;
 }
 
 template <class Sample>
@@ -51,8 +52,8 @@ __m256i gather(const std::byte* base, __m256i offsets, __m256i mask) {
 
 template <class Sample>
 void store8(std::byte* target, std::ptrdiff_t xinc, __m256i values) {
-    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(values),
-                                           _mm256_extracti128_si256(values, 1));
+    const __m128i words =
+        _mm_packus_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
     alignas(16) Sample lanes[8];
     if constexpr (sizeof(Sample) == 1) {
         const __m128i bytes = _mm_packus_epi16(words, words);
@@ -116,9 +117,9 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset) {
                 for (int32_t p = 0; p < job.planes; ++p) {
                     std::byte* t = target[p] + u * outXinc;
                     for (int32_t i = 0; i < 8; ++i, t += outXinc) {
-                        storeSample(t, remapSample<Sample>(job.input[p], job.inputWidth,
-                                                           job.inputHeight, rowX[u + i],
-                                                           rowY[u + i]));
+                        storeSample(
+                            t, remapSample<Sample>(job.input[p], job.inputWidth, job.inputHeight,
+                                                   rowX[u + i], rowY[u + i]));
                     }
                 }
                 continue;
@@ -203,7 +204,8 @@ void remapRowsAvx2(const RemapJob& job) {
         sizeof(Sample) == 1 ? remapRowsScalar8(job) : remapRowsScalar16(job);
         return;
     }
-    const Layout<Sample> layout = layoutOf<Sample>(in.xinc, in.yinc, job.inputWidth, job.inputHeight);
+    const Layout<Sample> layout =
+        layoutOf<Sample>(in.xinc, in.yinc, job.inputWidth, job.inputHeight);
     if (!fitsInt32(layout.minOffset) || !fitsInt32(layout.maxOffset)) {
         sizeof(Sample) == 1 ? remapRowsScalar8(job) : remapRowsScalar16(job);
         return;
@@ -212,14 +214,18 @@ void remapRowsAvx2(const RemapJob& job) {
     if (in.xinc == static_cast<std::ptrdiff_t>(sizeof(Sample))) {
         remapShared<Sample, true>(job, layout.maxOffset - 3 - below);
     } else {
-        remapShared<Sample, false>(job,
-                                   layout.maxOffset - 3 - below - std::max<std::ptrdiff_t>(0, in.xinc));
+        remapShared<Sample, false>(
+            job, layout.maxOffset - 3 - below - std::max<std::ptrdiff_t>(0, in.xinc));
     }
 }
 
 }  // namespace
 
-void remapRowsAvx2_8(const RemapJob& job) { remapRowsAvx2<uint8_t>(job); }
-void remapRowsAvx2_16(const RemapJob& job) { remapRowsAvx2<uint16_t>(job); }
+void remapRowsAvx2_8(const RemapJob& job) {
+    remapRowsAvx2<uint8_t>(job);
+}
+void remapRowsAvx2_16(const RemapJob& job) {
+    remapRowsAvx2<uint16_t>(job);
+}
 
 }  // namespace core2d

@@ -17,8 +17,8 @@ void remapRowsScalar(const RemapJob& job) {
             const float* sy = job.sourceY + first;
             std::byte* target = out.base + r * outYinc;
             for (int32_t u = 0; u < job.outputWidth; ++u, target += outXinc) {
-                storeSample(target, remapSample<Sample>(in, job.inputWidth, job.inputHeight,
-                                                        sx[u], sy[u]));
+                storeSample(target,
+                            remapSample<Sample>(in, job.inputWidth, job.inputHeight, sx[u], sy[u]));
             }
         }
     }
@@ -26,14 +26,20 @@ void remapRowsScalar(const RemapJob& job) {
 
 }  // namespace
 
-void remapRowsScalar8(const RemapJob& job) { remapRowsScalar<uint8_t>(job); }
-void remapRowsScalar16(const RemapJob& job) { remapRowsScalar<uint16_t>(job); }
+void remapRowsScalar8(const RemapJob& job) {
+    remapRowsScalar<uint8_t>(job);
+}
+void remapRowsScalar16(const RemapJob& job) {
+    remapRowsScalar<uint16_t>(job);
+}
 
 RemapKernel remapKernelFor(int32_t bitsPerPixel) {
 #if defined(ZRC2D_HAVE_AVX2)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2) {
-        return bitsPerPixel == 8 ? remapRowsAvx2_8 : bitsPerPixel == 16 ? remapRowsAvx2_16 : nullptr;
+        return bitsPerPixel == 8    ? remapRowsAvx2_8
+               : bitsPerPixel == 16 ? remapRowsAvx2_16
+                                    : nullptr;
     }
 #endif
     return bitsPerPixel == 8 ? remapRowsScalar8 : bitsPerPixel == 16 ? remapRowsScalar16 : nullptr;

@@ -47,8 +47,7 @@ void UndistFilter::buildMaps() {
     sourceY_ = allocateMap(count);
     const DistortedRowFn distortedRow = distortedRowFn();
     for (int32_t v = 0; v < inputHeight_; ++v) {
-        distortedRow(model, v, inputWidth_, sourceX_.get() + v * width,
-                     sourceY_.get() + v * width);
+        distortedRow(model, v, inputWidth_, sourceX_.get() + v * width, sourceY_.get() + v * width);
     }
     if (interpolation_ != 1) {
         throw zrbBase::runtime_error("Unsupported interpolation mode");

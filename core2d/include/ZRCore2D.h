@@ -37,8 +37,8 @@ ZRCORE2D_API int32_t ZRC2DCreateUndistortionFilter(const char* calibration, int3
 
 /* Undistorts input into *output (8- or 16-bit unsigned samples, same data
  * type and plane count, the sizes the filter was built for). */
-ZRCORE2D_API int32_t ZRC2DUndistortionFilterRun(void* filter, int32_t threading,
-                                                ZRCImgHandle input, const ZRCImgHandle* output);
+ZRCORE2D_API int32_t ZRC2DUndistortionFilterRun(void* filter, int32_t threading, ZRCImgHandle input,
+                                                const ZRCImgHandle* output);
 
 /* Builds a point filter. */
 ZRCORE2D_API int32_t ZRC2DCreateUndistortionPointFilter(const char* calibration, void** filter);

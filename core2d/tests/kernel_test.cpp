@@ -1,0 +1,249 @@
+// The remap kernels over raw planes: every layout, sample size and image size
+// gives the same bits on the vector path as on the scalar one, and the
+// scalar blend truncates as specified.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "remap_kernels.h"
+
+namespace {
+
+using core2d::RemapJob;
+using core2d::RemapKernel;
+
+enum class Layout { Planar, Interleaved, BottomUp, PaddedRows };
+
+// The planes of one image in a buffer of exactly the bytes they span.
+struct Planes {
+    std::vector<std::byte> memory;
+    std::array<std::byte*, core2d::kMaxPlanes> base{};
+    std::ptrdiff_t xinc = 0;
+    std::ptrdiff_t yinc = 0;
+
+    Planes(int32_t w, int32_t h, int32_t planes, int32_t sample, Layout layout) {
+        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(w) * sample;
+        switch (layout) {
+            case Layout::Planar:
+            case Layout::BottomUp:
+                xinc = sample;
+                yinc = row;
+                break;
+            case Layout::Interleaved:
+                xinc = static_cast<std::ptrdiff_t>(sample) * planes;
+                yinc = row * planes;
+                break;
+            case Layout::PaddedRows:
+                xinc = sample;
+                yinc = row + 3;  // odd steps, unaligned rows
+                break;
+        }
+        const std::ptrdiff_t planeBytes = (h - 1) * yinc + w * xinc;
+        memory.resize(layout == Layout::Interleaved ? planeBytes : planeBytes * planes);
+        for (int32_t p = 0; p < planes; ++p) {
+            base[p] = memory.data() + (layout == Layout::Interleaved ? p * sample : p * planeBytes);
+            if (layout == Layout::BottomUp) {
+                base[p] += (h - 1) * yinc;
+            }
+        }
+        if (layout == Layout::BottomUp) {
+            yinc = -yinc;
+        }
+    }
+};
+
+void fillRandom(std::vector<std::byte>& memory, uint32_t seed) {
+    std::mt19937 random(seed);
+    for (auto& b : memory) {
+        b = static_cast<std::byte>(random());
+    }
+}
+
+// Source positions spread over and beyond the input, with some that are
+// not a number or far outside, and many on the last row and column.
+void randomPositions(int32_t inW, int32_t inH, std::size_t count, uint32_t seed,
+                     std::vector<float>& xs, std::vector<float>& ys) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> x(-3.0f, inW + 2.0f);
+    std::uniform_real_distribution<float> y(-3.0f, inH + 2.0f);
+    std::uniform_int_distribution<int> kind(0, 99);
+    xs.resize(count);
+    ys.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        xs[i] = x(random);
+        ys[i] = y(random);
+        const int k = kind(random);
+        if (k == 0) {
+            xs[i] = std::numeric_limits<float>::quiet_NaN();
+        } else if (k == 1) {
+            ys[i] = 3e12f;
+        } else if (k == 2) {
+            xs[i] = -3e12f;
+        } else if (k < 20) {
+            ys[i] = inH - 2 + ys[i] / inH;  // the last complete row
+        } else if (k < 30) {
+            xs[i] = static_cast<float>(static_cast<int>(xs[i]));  // whole positions
+        }
+    }
+}
+
+RemapJob jobFor(const Planes& in, Planes& out, int32_t planes, int32_t inW, int32_t inH,
+                int32_t outW, int32_t outH, const std::vector<float>& xs,
+                const std::vector<float>& ys) {
+    RemapJob job;
+    job.sourceX = xs.data();
+    job.sourceY = ys.data();
+    job.outputWidth = outW;
+    job.rowCount = outH;
+    job.inputWidth = inW;
+    job.inputHeight = inH;
+    job.planes = planes;
+    for (int32_t p = 0; p < planes; ++p) {
+        job.input[p] = {in.base[p], in.xinc, in.yinc};
+        job.output[p] = {out.base[p], out.xinc, out.yinc};
+    }
+    return job;
+}
+
+struct KernelCase {
+    const char* name;
+    Layout layout;
+    int32_t planes;
+    int32_t sample;
+};
+
+class VectorKernel : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(VectorKernel, GivesTheScalarBitsOverWholeImages) {
+    const RemapKernel fast = core2d::remapKernelFor(GetParam().sample * 8);
+    const RemapKernel plain =
+        GetParam().sample == 1 ? core2d::remapRowsScalar8 : core2d::remapRowsScalar16;
+    if (fast == plain) {
+        GTEST_SKIP() << "no vector kernel on this processor";
+    }
+    const auto [name, layout, planes, sample] = GetParam();
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 2},   {3, 2},    {7, 5},
+                                                 {9, 9}, {33, 17}, {160, 120}};
+    uint32_t seed = 1;
+    for (const auto& [w, h] : sizes) {
+        for (const int32_t extra : {0, 3}) {  // output width with and without a tail
+            const int32_t outW = w + extra;
+            const int32_t outH = h + 1;
+            Planes in(w, h, planes, sample, layout);
+            fillRandom(in.memory, ++seed);
+            std::vector<float> xs, ys;
+            randomPositions(w, h, static_cast<std::size_t>(outW) * outH, ++seed, xs, ys);
+            Planes expected(outW, outH, planes, sample, layout);
+            std::fill(expected.memory.begin(), expected.memory.end(), std::byte{0xCD});
+            Planes actual(outW, outH, planes, sample, layout);
+            std::fill(actual.memory.begin(), actual.memory.end(), std::byte{0xCD});
+            plain(jobFor(in, expected, planes, w, h, outW, outH, xs, ys));
+            fast(jobFor(in, actual, planes, w, h, outW, outH, xs, ys));
+            ASSERT_EQ(expected.memory, actual.memory) << w << "x" << h << " to " << outW;
+        }
+    }
+}
+
+TEST_P(VectorKernel, BandsOfRowsTogetherGiveTheWholeImage) {
+    const auto [name, layout, planes, sample] = GetParam();
+    const RemapKernel kernel = core2d::remapKernelFor(sample * 8);
+    Planes in(40, 30, planes, sample, layout);
+    fillRandom(in.memory, 7);
+    std::vector<float> xs, ys;
+    randomPositions(40, 30, 37 * 29, 8, xs, ys);
+    Planes whole(37, 29, planes, sample, layout);
+    Planes banded(37, 29, planes, sample, layout);
+    kernel(jobFor(in, whole, planes, 40, 30, 37, 29, xs, ys));
+    for (int32_t first = 0; first < 29; first += 8) {
+        RemapJob band = jobFor(in, banded, planes, 40, 30, 37, 29, xs, ys);
+        band.firstRow = first;
+        band.rowCount = std::min(8, 29 - first);
+        kernel(band);
+    }
+    EXPECT_EQ(whole.memory, banded.memory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, VectorKernel,
+                         testing::Values(KernelCase{"Mono8", Layout::Planar, 1, 1},
+                                         KernelCase{"Mono16", Layout::Planar, 1, 2},
+                                         KernelCase{"ThreePlanes8", Layout::Planar, 3, 1},
+                                         KernelCase{"Interleaved3x8", Layout::Interleaved, 3, 1},
+                                         KernelCase{"Interleaved4x16", Layout::Interleaved, 4, 2},
+                                         KernelCase{"BottomUp8", Layout::BottomUp, 1, 1},
+                                         KernelCase{"BottomUp2x16", Layout::BottomUp, 2, 2},
+                                         KernelCase{"PaddedRows8", Layout::PaddedRows, 1, 1},
+                                         KernelCase{"PaddedRows16", Layout::PaddedRows, 2, 2}),
+                         [](const testing::TestParamInfo<KernelCase>& info) {
+                             return info.param.name;
+                         });
+
+// Kernels by name, so every blend rule is checked on every path.
+std::vector<std::pair<const char*, RemapKernel>> kernels(int32_t bits) {
+    std::vector<std::pair<const char*, RemapKernel>> list{
+        {"scalar", bits == 8 ? core2d::remapRowsScalar8 : core2d::remapRowsScalar16}};
+    if (core2d::remapKernelFor(bits) != list[0].second) {
+        list.emplace_back("vector", core2d::remapKernelFor(bits));
+    }
+    return list;
+}
+
+// A 2x2 input and one output row of eight identical pixels, so the vector
+// path takes a whole group.
+template <class Sample>
+std::vector<Sample> blend(RemapKernel kernel, std::array<Sample, 4> input, float sx, float sy) {
+    std::vector<Sample> out(8, 0x5A);
+    const std::vector<float> xs(8, sx), ys(8, sy);
+    RemapJob job;
+    job.sourceX = xs.data();
+    job.sourceY = ys.data();
+    job.outputWidth = 8;
+    job.rowCount = 1;
+    job.inputWidth = 2;
+    job.inputHeight = 2;
+    job.planes = 1;
+    job.input[0] = {reinterpret_cast<const std::byte*>(input.data()), sizeof(Sample),
+                    2 * sizeof(Sample)};
+    job.output[0] = {reinterpret_cast<std::byte*>(out.data()), sizeof(Sample), 8 * sizeof(Sample)};
+    kernel(job);
+    return out;
+}
+
+TEST(KernelBlend, TruncatesTowardZeroWithoutRoundingOrClamping) {
+    for (const auto& [name, kernel] : kernels(8)) {
+        // 127 * 0.01 + 128 * 0.99 = 127.99
+        EXPECT_EQ(blend<uint8_t>(kernel, {127, 128, 0, 0}, 0.99f, 0.0f),
+                  std::vector<uint8_t>(8, 127))
+            << name;
+        EXPECT_EQ(blend<uint8_t>(kernel, {255, 255, 255, 255}, 0.5f, 0.5f),
+                  std::vector<uint8_t>(8, 255))
+            << name;
+    }
+    for (const auto& [name, kernel] : kernels(16)) {
+        EXPECT_EQ(blend<uint16_t>(kernel, {65535, 65535, 65535, 65535}, 0.5f, 0.5f),
+                  std::vector<uint16_t>(8, 65535))
+            << name;
+        EXPECT_EQ(blend<uint16_t>(kernel, {1000, 2000, 3000, 4000}, 0.25f, 0.5f),
+                  std::vector<uint16_t>(8, 2250))
+            << name;
+    }
+}
+
+TEST(KernelBlend, CornersWithoutACompleteNeighbourhoodGiveZero) {
+    for (const auto& [name, kernel] : kernels(8)) {
+        for (const auto& [sx, sy] : {std::pair{1.0f, 0.0f},
+                                     {0.0f, 1.0f},
+                                     {-0.5f, 0.0f},
+                                     {0.0f, -0.01f},
+                                     {std::nanf(""), 0.0f},
+                                     {0.0f, 1e20f}}) {
+            EXPECT_EQ(blend<uint8_t>(kernel, {9, 9, 9, 9}, sx, sy), std::vector<uint8_t>(8, 0))
+                << name << " at " << sx << "," << sy;
+        }
+    }
+}
+
+}  // namespace
