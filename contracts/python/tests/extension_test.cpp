@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ZRCImg.h"
 #include "python_fixture.h"
 
 namespace fs = std::filesystem;
@@ -471,4 +472,55 @@ TEST_F(PythonTest, ReleasingEveryHandleLeavesNoPythonObjectBehind) {
     }
     EXPECT_EQ(ZRBLiveHandleCount(), before);
     EXPECT_TRUE(readBool(eval("probes[0]() is None").get()));
+}
+
+TEST_F(PythonTest, ConvertsKitImagesBothWaysSharingTheHandle) {
+    void* created = nullptr;
+    ASSERT_EQ(ZRCImgCreate(8, 4, 1, ZRCIMG_DT_UINT8, ZRCIMG_LAYOUT_PLANAR, &created), 0);
+    Handle image(created);
+    Handle describe =
+        eval("lambda image: '%s %d x %d' % (type(image).__name__, image.width, image.height)");
+
+    for (const int32_t code : {ZRPY_TYPE_IMAGE, ZRPY_TYPE_STREAMIMAGE}) {
+        SCOPED_TRACE(code);
+        Handle object;
+        ASSERT_EQ(py->createObj(context.get(), code, &created, sizeof created, object.out()), 0)
+            << lastError().text;
+        Handle arguments = tuple({object.get()});
+        EXPECT_EQ(readText(call(describe.get(), arguments.get()).get()), u"Image 8 x 4");
+
+        // Either image code is accepted and the actual one comes back.
+        for (const int32_t requested : {ZRPY_TYPE_IMAGE, ZRPY_TYPE_STREAMIMAGE, 0}) {
+            int32_t type = requested;
+            void* handle = nullptr;
+            size_t size = sizeof handle;
+            ASSERT_EQ(py->toBuffer(object.get(), &type, &handle, &size), 0) << lastError().text;
+            EXPECT_EQ(type, code);
+            EXPECT_EQ(handle, created);
+            ZRBReleaseReference(handle);  // each one carries a reference of its own
+        }
+    }
+    // Python holds no reference once its objects are gone: ours is the last.
+    EXPECT_EQ(ZRBReleaseReference(image.take()), 0);
+
+    // An image made in Python outlives its Python object through the handle.
+    void* fromPython = nullptr;
+    {
+        Handle object = eval("__import__('zrb').Image(5, 2, 3, __import__('zrb').DataType.UInt16)");
+        int32_t type = ZRPY_TYPE_IMAGE;
+        size_t size = sizeof fromPython;
+        ASSERT_EQ(py->toBuffer(object.get(), &type, &fromPython, &size), 0) << lastError().text;
+    }
+    Handle kept(fromPython);
+    EXPECT_EQ(ZRCImgWidth(fromPython), 5);
+    EXPECT_EQ(ZRCImgPlaneCount(fromPython), 3);
+    EXPECT_EQ(ZRCImgPlaneDataType(fromPython, 0), ZRCIMG_DT_UINT16);
+
+    // Handles of other kinds are refused.
+    void* notAnImage = context.get();
+    Handle object;
+    EXPECT_EQ(
+        py->createObj(context.get(), ZRPY_TYPE_IMAGE, &notAnImage, sizeof notAnImage, object.out()),
+        kInvalidArgument);
+    EXPECT_NE(lastError().text.find("the kit handle is not an image"), std::string::npos);
 }

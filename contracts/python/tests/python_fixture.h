@@ -32,6 +32,7 @@ public:
         handle_ = handle;
     }
     void* get() const { return handle_; }
+    void* take() { return std::exchange(handle_, nullptr); }
     void** out() {
         reset();
         return &handle_;

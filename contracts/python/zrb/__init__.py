@@ -2,6 +2,7 @@
 geometry of processing results."""
 
 from .geometry import Point2D, RectLT
+from .image import DataType, Image, ImagePlane, Layout
 from ._kit_object import _from_kit_handle
 
-__all__ = ["Point2D", "RectLT"]
+__all__ = ["DataType", "Image", "ImagePlane", "Layout", "Point2D", "RectLT"]

@@ -11,3 +11,8 @@ else:
 share = _ext.share
 release = _ext.release
 live_handles = _ext.live_handles
+is_image = _ext.is_image
+image_create = _ext.image_create
+image_info = _ext.image_info
+image_plane_access = _ext.image_plane_access
+image_map = _ext.image_map
