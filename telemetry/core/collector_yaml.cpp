@@ -1,6 +1,10 @@
+#include <cctype>
 #include <map>
-#include <regex>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <yaml-cpp/depthguard.h>
 
 #include "telemetry/AtomicFile.h"
 #include "telemetry/CollectorConfig.h"
@@ -10,14 +14,71 @@
 namespace Telemetry {
 namespace {
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Consumes a run of characters accepted by `accept`; returns its length.
+template <typename Accept>
+std::size_t skipWhile(std::string_view& text, Accept accept) {
+    std::size_t n = 0;
+    while (n < text.size() && accept(text[n])) {
+        ++n;
+    }
+    text.remove_prefix(n);
+    return n;
+}
+
+bool isNumber(std::string_view text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'o' || text[1] == 'x')) {
+        const bool hex = text[1] == 'x';
+        text.remove_prefix(2);
+        return skipWhile(text,
+                         [hex](char c) {
+                             return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                                        : (c >= '0' && c <= '7');
+                         }) > 0 &&
+               text.empty();
+    }
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        text.remove_prefix(1);
+    }
+    if (text == ".inf" || text == ".Inf" || text == ".INF") {
+        return true;
+    }
+    std::size_t digits = skipWhile(text, isDigit);
+    if (!text.empty() && text[0] == '.') {
+        text.remove_prefix(1);
+        digits += skipWhile(text, isDigit);
+    }
+    if (digits == 0) {
+        return false;
+    }
+    if (!text.empty() && (text[0] == 'e' || text[0] == 'E')) {
+        text.remove_prefix(1);
+        if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+            text.remove_prefix(1);
+        }
+        if (skipWhile(text, isDigit) == 0) {
+            return false;
+        }
+    }
+    return text.empty();
+}
+
 // True when a plain scalar with this text reads back as null, a boolean or a
-// number (YAML 1.2 core schema) instead of a string.
-bool resolvesAsNonString(const std::string& text) {
-    static const std::regex nonString(R"(|~|null|Null|NULL|true|True|TRUE|false|False|FALSE)"
-                                      R"(|[-+]?[0-9]+|0o[0-7]+|0x[0-9a-fA-F]+)"
-                                      R"(|[-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?)"
-                                      R"(|[-+]?\.(inf|Inf|INF)|\.(nan|NaN|NAN))");
-    return std::regex_match(text, nonString);
+// number (YAML 1.2 core schema) instead of a string. Hand-written: the
+// standard regex recurses per character and overflows on long values.
+bool resolvesAsNonString(std::string_view text) {
+    static constexpr std::string_view words[] = {"",      "~",    "null", "Null",  "NULL",
+                                                 "true",  "True", "TRUE", "false", "False",
+                                                 "FALSE", ".nan", ".NaN", ".NAN"};
+    for (std::string_view word : words) {
+        if (text == word) {
+            return true;
+        }
+    }
+    return isNumber(text);
 }
 
 bool isString(const YAML::Node& node) {
@@ -133,6 +194,17 @@ void emitPipeline(YAML::Emitter& out, const ComponentList& list, ComponentTrait 
     out << YAML::EndMap;
 }
 
+YAML::Node parseYaml(const std::string& text) {
+    try {
+        return YAML::Load(text);
+    } catch (const YAML::DeepRecursion& error) {
+        // The library words this one as "bad file"; say what is wrong.
+        throw std::runtime_error("yaml-cpp: error at line " + std::to_string(error.mark.line + 1) +
+                                 ", column " + std::to_string(error.mark.column + 1) +
+                                 ": nesting too deep");
+    }
+}
+
 }  // namespace
 
 void applyActiveComponents(ComponentList& list, const YAML::Node& document, ComponentTrait trait) {
@@ -167,7 +239,7 @@ ComponentList loadCollectorComponents(const std::filesystem::path& file) {
     if (file.empty() || !std::filesystem::exists(file, error)) {
         return list;
     }
-    const YAML::Node document = YAML::Load(readFileText(file));
+    const YAML::Node document = parseYaml(readFileText(file));
     applyEntries(list, findKey(document, "exporters"), "path", &setComponentPath);
     applyEntries(list, findKey(document, "receivers"), "include", &setComponentInclude);
     for (CollectorComponent& component : list) {

@@ -185,6 +185,38 @@ TEST_F(CollectorConfig, WrittenFileReadsBackTheSame) {
     EXPECT_EQ(loadCollectorComponents(scratch.path() / "conf.yaml"), list);
 }
 
+TEST_F(CollectorConfig, ScalarTypesFollowTheCoreSchema) {
+    const char* nonStrings[] = {"123",  "-1",   "1e5",  "1.", "-.5",  ".inf",  "-.INF",
+                                ".NaN", "0x1F", "0o17", "~",  "Null", "FALSE", "+1e-3"};
+    const char* plainStrings[] = {"1e", "0x", "0o8", ".nanx", "yes", "1_000", "1.2.3", "h:1"};
+    const std::string pipelines =
+        "service: {pipelines: {logs: {exporters: [], receivers: []}, "
+        "traces: {exporters: [], receivers: []}}}\n";
+    for (const char* value : nonStrings) {
+        // Read from a file: not text, so the entry is skipped.
+        const ComponentList list = loadText(
+            "exporters: {otlp/logs: {endpoint: " + std::string(value) + "}}\n" + pipelines);
+        EXPECT_EQ(list[findComponent(list, "otlp/logs")].endpoint, "localhost:3100") << value;
+    }
+    for (const char* value : plainStrings) {
+        const ComponentList list = loadText(
+            "exporters: {otlp/logs: {endpoint: " + std::string(value) + "}}\n" + pipelines);
+        EXPECT_EQ(list[findComponent(list, "otlp/logs")].endpoint, value);
+    }
+    // Written by us, every one of them (and text that needs quoting for
+    // other reasons) reads back as the same text.
+    std::vector<std::string> values(std::begin(nonStrings), std::end(nonStrings));
+    values.insert(values.end(), std::begin(plainStrings), std::end(plainStrings));
+    values.insert(values.end(),
+                  {"- a", "a: b", "#c", "'q'", "\"q\"", " x", std::string(300000, '9')});
+    for (const std::string& value : values) {
+        ComponentList list = defaultCollectorComponents();
+        setComponentEndpoint(list, "otlp/logs", value);
+        writeCollectorConfig(list, scratch.path() / "conf.yaml");
+        EXPECT_EQ(loadCollectorComponents(scratch.path() / "conf.yaml"), list) << value;
+    }
+}
+
 TEST_F(CollectorConfig, LoadsFilesOfOtherWriters) {
     const ComponentList list = loadText(handWritten);
     EXPECT_EQ(activeIds(list), (std::vector<std::string>{"zrtraces", "otlpjsonfile/traces",
@@ -225,10 +257,11 @@ service: {pipelines: {logs: {exporters: [], receivers: []},
 
 TEST_F(CollectorConfig, LoadErrorsBuildNoList) {
     const struct {
-        const char* yaml;
+        std::string yaml;
         const char* message;
     } cases[] = {
         {"service: {pipelines: {logs: [}\n", "yaml-cpp: error at line"},
+        {std::string(100000, '['), "nesting too deep"},
         {"", "invalid map<K, T> key"},
         {"exporters: {}\n", "invalid map<K, T> key"},
         {"service: {pipelines: {logs: {exporters: [], receivers: []}}}\n", "invalid map<K, T> key"},
