@@ -192,6 +192,12 @@ const ZRCImgVPAEntry* Image::accessTable(int32_t index) const {
     return table.data();
 }
 
+std::unique_ptr<Image> Image::copy() const {
+    auto twin = create(width_, height_, planes_, dataType_, layout_, false);
+    std::memcpy(twin->data(), data(), byteSize_);
+    return twin;
+}
+
 void Image::fill(int32_t planeIndex, double value) {
     if (planeIndex < -1 || planeIndex >= planes_) {
         throw zrbBase::out_of_range("plane index out of range");

@@ -57,6 +57,10 @@ public:
     // The pixel-access table of a plane, built on first use.
     const ZRCImgVPAEntry* accessTable(int32_t index) const;
 
+    // A new image with the same geometry, layout and samples.
+    std::unique_ptr<Image> copy() const;
+    std::byte* data() const { return storage_.get(); }
+
     void fill(int32_t planeIndex, double value);
     void writePlane(int32_t planeIndex, const void* source, std::ptrdiff_t xinc,
                     std::ptrdiff_t yinc);

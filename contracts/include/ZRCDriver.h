@@ -1,0 +1,177 @@
+/* The kit's driver library with its mock transport layer: discovery and
+ * opening of devices, node maps of devices, streams and delivered buffers,
+ * device notifications, and acquisition (engine and data stream) with a
+ * wait that delivers composites.
+ *
+ * Conventions as in ZRGenApi.h: status entries return 0 or a negative error
+ * code with the text in the calling thread's error store; "bool" entries
+ * return non-zero for true; texts use the two-call pattern. Every handle
+ * handed out carries one reference for the caller: release it with
+ * ZRCImgRelease (or ZRBReleaseReference).
+ *
+ * The mock transport layer is described by "ZRMockTL.json" in the current
+ * folder at discovery time:
+ *
+ *   { "ID": "ZRMockTL.cti",
+ *     "Interfaces": [ { "ID": "MyInterface0",
+ *       "Devices": [ { "ID": "MyDevice0", "SerialNumber": "12345",
+ *         "UserName": "MockDevice", "Model": "Mock Camera (Default)",
+ *         "Version": "1.0",
+ *         "Streams": [ { "ID": "MyStream0",
+ *                        "ImageDirectoryPath": "./images" } ] } ] } ] }
+ *
+ * Keys are matched without regard to case. Optional device keys: "Vendor",
+ * "Width", "Height" (test pattern size, default 640 x 480), "PixelFormat"
+ * ("Mono8" (default), "Mono16", "RGB8"), "AcquisitionFrameRate" (default
+ * 30, 0 = as fast as possible), "LegacyNodeMap" (true: one legacy node map
+ * instead of enumerable ones). "UserDefinedName" and "ModelName" are
+ * accepted for "UserName" and "Model". A stream delivers the PNG, BMP,
+ * PGM/PPM, JPEG, TGA and GIF files of its image folder (relative paths are
+ * taken from the current folder at discovery) in name order, cycling; with
+ * no such folder, no image files in it, or no "ImageDirectoryPath", it
+ * delivers a moving test pattern. Without a ZRMockTL.json, discovery with
+ * ZRCDRIVER_DISCOVER_INCLUDE_MOCK offers one default mock device showing
+ * the pattern. */
+#ifndef ZRCDRIVER_H
+#define ZRCDRIVER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "ZRBase.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZRCDRIVER_API __attribute__((visibility("default")))
+
+/* Discovery flags. */
+#define ZRCDRIVER_DISCOVER_IGNORE_VINS 0x1u
+#define ZRCDRIVER_DISCOVER_INCLUDE_MOCK 0x2u
+
+/* Information items of a discovered or opened device. */
+#define ZRCDRIVER_INFO_ACCESS_TOKEN 0
+#define ZRCDRIVER_INFO_ID 1
+#define ZRCDRIVER_INFO_SERIAL_NUMBER 2
+#define ZRCDRIVER_INFO_USER_NAME 3
+#define ZRCDRIVER_INFO_MODEL 4
+#define ZRCDRIVER_INFO_VERSION 5
+#define ZRCDRIVER_INFO_VENDOR 6
+#define ZRCDRIVER_INFO_INTERFACE_ID 7
+#define ZRCDRIVER_INFO_TRANSPORT_LAYER_ID 8
+
+/* Access token of a mock device that has one legacy node map ("Device")
+ * and no enumerable ones. */
+#define ZRCDRIVER_LEGACY_MOCK_TOKEN "ZRMockTL.cti::Legacy::LegacyDevice0"
+
+/* Wait results. */
+#define ZRCDRIVER_WAIT_OK 0
+#define ZRCDRIVER_WAIT_ABORT 1
+#define ZRCDRIVER_WAIT_TIMEOUT 2
+
+/* Device notification events. */
+#define ZRCDRIVER_EVENT_ACQUISITION_STARTED 1
+#define ZRCDRIVER_EVENT_ACQUISITION_STOPPED 2
+#define ZRCDRIVER_EVENT_FRAME_LOST 3
+#define ZRCDRIVER_EVENT_IMAGE_FILE_SKIPPED 4
+
+typedef void (*ZRCDriverNotifyCallback)(void* context, int32_t event, const char* text);
+
+/* --- Discovery and opening --------------------------------------------- */
+
+/* status. A discovery result (a kit object) listing the devices found. */
+ZRCDRIVER_API int32_t ZRCDriverDiscover(uint32_t flags, ZRBHandle* discovery);
+ZRCDRIVER_API int32_t ZRCDriverDiscoveryCount(ZRBHandle discovery, size_t* count);
+ZRCDRIVER_API int32_t ZRCDriverDiscoveryInfo(ZRBHandle discovery, size_t index, int32_t item,
+                                             char* buffer, size_t* size);
+/* status. Opens the device of an access token (as discovery reports it). */
+ZRCDRIVER_API int32_t ZRCDriverOpenDevice(const char* accessToken, ZRBHandle* device);
+ZRCDRIVER_API int32_t ZRCDriverDeviceInfo(ZRBHandle device, int32_t item, char* buffer,
+                                          size_t* size);
+
+/* --- Capabilities and node maps (devices, streams, composites) --------- */
+
+/* bool. A handle of another kind answers false. */
+ZRCDRIVER_API int32_t ZRCDriverHasNodeMaps(ZRBHandle object);
+ZRCDRIVER_API int32_t ZRCDriverHasLegacyNodeMap(ZRBHandle object);
+ZRCDRIVER_API int32_t ZRCDriverHasNotifications(ZRBHandle object);
+ZRCDRIVER_API int32_t ZRCDriverCanDescribeNodeMaps(ZRBHandle object);
+
+/* Number of node maps; negative = failure. */
+ZRCDRIVER_API int32_t ZRCDriverNodeMapCount(ZRBHandle object);
+ZRCDRIVER_API int32_t ZRCDriverNodeMapName(ZRBHandle object, int32_t index, char* buffer,
+                                           size_t* size);
+/* status. A node-map handle by name. */
+ZRCDRIVER_API int32_t ZRCDriverGetNodeMap(ZRBHandle object, const char* name, ZRBHandle* nodeMap);
+/* The same entry under its established name. */
+ZRCDRIVER_API int32_t NMH2GetNodeMap(ZRBHandle object, const char* name, ZRBHandle* nodeMap);
+/* status. The single node map of a legacy device. */
+ZRCDRIVER_API int32_t ZRCDriverGetLegacyNodeMap(ZRBHandle object, ZRBHandle* nodeMap);
+ZRCDRIVER_API int32_t ZRCDriverNodeMapDescription(ZRBHandle object, const char* name, char* buffer,
+                                                  size_t* size);
+/* A short description of a device or stream object. */
+ZRCDRIVER_API int32_t ZRCDriverObjectDescription(ZRBHandle object, char* buffer, size_t* size);
+
+/* --- Notifications -------------------------------------------------------- */
+
+/* status. The callback runs on the thread that causes the event; none runs
+ * after unregistering returns. */
+ZRCDRIVER_API int32_t ZRCDriverRegisterNotification(ZRBHandle device,
+                                                    ZRCDriverNotifyCallback callback, void* context,
+                                                    uint64_t* cookie);
+ZRCDRIVER_API int32_t ZRCDriverUnregisterNotification(ZRBHandle device, uint64_t cookie);
+
+/* --- Streams and acquisition --------------------------------------------- */
+
+/* Number of streams of a device; negative = failure. */
+ZRCDRIVER_API int32_t ZRCDriverStreamCount(ZRBHandle device);
+/* status. The stream of an index (the same stream for every call). */
+ZRCDRIVER_API int32_t ZRCDriverGetStream(ZRBHandle device, int32_t index, ZRBHandle* stream);
+/* status. The acquisition engine of a stream. */
+ZRCDRIVER_API int32_t ZRCDriverGetEngine(ZRBHandle stream, ZRBHandle* engine);
+
+/* status. Adds a pool of buffers (1 to 1024) to the stream; without any
+ * pool a stream holds 4 undelivered images. Throttled acquisition drops
+ * the oldest undelivered image when all are taken; unthrottled
+ * acquisition waits for the consumer. */
+ZRCDRIVER_API int32_t ZRCDriverRegisterFlowSetPool(ZRBHandle stream, int32_t bufferCount);
+
+/* Images flow while both the engine and the data stream run. Start fails
+ * when already running and Stop when not running; the abort and try
+ * entries always succeed on a valid handle (try entries: bool). Stopping
+ * or aborting the data stream ends pending and later waits with
+ * ZRCDRIVER_WAIT_ABORT (an abort also discards undelivered images) until
+ * the next start. */
+ZRCDRIVER_API int32_t ZRCDriverEngineStart(ZRBHandle engine);
+ZRCDRIVER_API int32_t ZRCDriverEngineStop(ZRBHandle engine);
+ZRCDRIVER_API int32_t ZRCDriverEngineAbort(ZRBHandle engine);
+ZRCDRIVER_API int32_t ZRCDriverEngineTryStop(ZRBHandle engine);
+ZRCDRIVER_API int32_t ZRCDriverEngineTryAbort(ZRBHandle engine);
+ZRCDRIVER_API int32_t ZRCDriverStreamStart(ZRBHandle stream);
+ZRCDRIVER_API int32_t ZRCDriverStreamStop(ZRBHandle stream);
+ZRCDRIVER_API int32_t ZRCDriverStreamAbort(ZRBHandle stream);
+ZRCDRIVER_API int32_t ZRCDriverStreamTryStop(ZRBHandle stream);
+ZRCDRIVER_API int32_t ZRCDriverStreamTryAbort(ZRBHandle stream);
+/* bool. Whether the data stream is started. */
+ZRCDRIVER_API int32_t ZRCDriverStreamIsRunning(ZRBHandle stream);
+
+/* Engine and data stream together, in the usual order (start: engine
+ * first; stop and abort: data stream first). status. */
+ZRCDRIVER_API int32_t ZRCDriverAcquisitionStart(ZRBHandle stream);
+ZRCDRIVER_API int32_t ZRCDriverAcquisitionStop(ZRBHandle stream);
+ZRCDRIVER_API int32_t ZRCDriverAcquisitionAbort(ZRBHandle stream);
+
+/* Waits up to timeoutMs milliseconds (negative: without limit) for the next
+ * image. Returns ZRCDRIVER_WAIT_OK with the composite (an image with a
+ * "VinBuffer" node map whose integer node "SizeFilled" is its byte size),
+ * ZRCDRIVER_WAIT_ABORT or ZRCDRIVER_WAIT_TIMEOUT with *composite null, or a
+ * negative error code. */
+ZRCDRIVER_API int32_t ZRCDriverStreamWait(ZRBHandle stream, int64_t timeoutMs,
+                                          ZRBHandle* composite);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,165 @@
+#include "device.h"
+
+#include "ZRCDriver.h"
+#include "stream.h"
+#include "wide_text.h"
+#include "zrbBase/exception.h"
+
+namespace zrkit {
+
+namespace {
+
+// The camera's own parameters; one node of every kind so that hosts meet
+// each node class.
+std::shared_ptr<NodeMap> remoteDeviceMap(const DeviceConfig& config) {
+    auto map = std::make_shared<NodeMap>("Device", "Remote device features of " + config.model);
+    map->addNode("Root", NodeType::Category).text =
+        L"DeviceControl,ImageFormatControl,AcquisitionControl";
+    map->addNode("DeviceControl", NodeType::Category).text =
+        L"DeviceVendorName,DeviceModelName,DeviceVersion,DeviceSerialNumber,DeviceUserID";
+    map->addNode("ImageFormatControl", NodeType::Category).text =
+        L"Width,Height,PixelFormat,ReverseX";
+    map->addNode("AcquisitionControl", NodeType::Category).text =
+        L"AcquisitionMode,AcquisitionStart,AcquisitionStop,AcquisitionFrameRate,ExposureTime,Gain";
+    map->addString("DeviceVendorName", widen(config.vendor), false);
+    map->addString("DeviceModelName", widen(config.model), false);
+    map->addString("DeviceVersion", widen(config.version), false);
+    map->addString("DeviceSerialNumber", widen(config.serialNumber), false);
+    Node& userId = map->addString("DeviceUserID", widen(config.userName));
+    userId.info15 = 64;  // register-backed string
+    Node& width = map->addInteger("Width", config.width);
+    width.intMin = 1;
+    width.intMax = 16384;
+    Node& height = map->addInteger("Height", config.height);
+    height.intMin = 1;
+    height.intMax = 16384;
+    map->addEnumeration("PixelFormat", {L"Mono8", L"Mono16", L"RGB8"});
+    map->fromString(*map->find("PixelFormat"), config.pixelFormat);
+    map->addBoolean("ReverseX", false);
+    map->addEnumeration("AcquisitionMode", {L"Continuous"});
+    map->addNode("AcquisitionStart", NodeType::Command);
+    map->addNode("AcquisitionStop", NodeType::Command);
+    map->addFloat("AcquisitionFrameRate", config.frameRate, 0.0, 100000.0);
+    map->addFloat("ExposureTime", 10000.0, 10.0, 1e7);
+    map->addFloat("Gain", 0.0, 0.0, 48.0).info15 = 4;  // register-backed float
+    Node& timestamp = map->addInteger("TimestampLatchValue", 0, false);
+    timestamp.info15 = 8;  // register-backed integer
+    map->addNode("DevicePort", NodeType::Port);
+    map->addNode("LUTValueAll", NodeType::Register, 1024);
+    map->addNode("DeviceReserved", NodeType::Other);
+    return map;
+}
+
+std::shared_ptr<NodeMap> textMap(const std::string& name, const std::string& description,
+                                 std::initializer_list<std::pair<const char*, std::string>> nodes) {
+    auto map = std::make_shared<NodeMap>(name, description);
+    for (const auto& [node, value] : nodes) {
+        map->addString(node, widen(value), false);
+    }
+    return map;
+}
+
+}  // namespace
+
+std::string deviceInfo(const DeviceConfig& config, int32_t item) {
+    switch (item) {
+        case ZRCDRIVER_INFO_ACCESS_TOKEN:
+            return config.accessToken();
+        case ZRCDRIVER_INFO_ID:
+            return config.deviceId;
+        case ZRCDRIVER_INFO_SERIAL_NUMBER:
+            return config.serialNumber;
+        case ZRCDRIVER_INFO_USER_NAME:
+            return config.userName;
+        case ZRCDRIVER_INFO_MODEL:
+            return config.model;
+        case ZRCDRIVER_INFO_VERSION:
+            return config.version;
+        case ZRCDRIVER_INFO_VENDOR:
+            return config.vendor;
+        case ZRCDRIVER_INFO_INTERFACE_ID:
+            return config.interfaceId;
+        case ZRCDRIVER_INFO_TRANSPORT_LAYER_ID:
+            return config.transportLayerId;
+        default:
+            throw zrbBase::out_of_range("unknown device information item " + std::to_string(item));
+    }
+}
+
+DeviceObject::DeviceObject(DeviceConfig config)
+    : config_(std::move(config)), hub_(std::make_shared<NotificationHub>()) {
+    auto remote = remoteDeviceMap(config_);
+    maps_.emplace_back("Device", remote);
+    if (!config_.legacyNodeMap) {
+        maps_.emplace_back("TLSystem", textMap("TLSystem", "Mock transport layer",
+                                               {{"TLID", config_.transportLayerId},
+                                                {"TLVendorName", "ZR Mock"},
+                                                {"TLType", "Mock"}}));
+        maps_.emplace_back("TLInterface", textMap("TLInterface", "Mock interface",
+                                                  {{"InterfaceID", config_.interfaceId}}));
+        maps_.emplace_back("TLDevice", textMap("TLDevice", "Mock device module",
+                                               {{"DeviceID", config_.deviceId},
+                                                {"DeviceSerialNumber", config_.serialNumber},
+                                                {"DeviceVendorName", config_.vendor},
+                                                {"DeviceModelName", config_.model},
+                                                {"DeviceUserID", config_.userName}}));
+    }
+    try {
+        for (const auto& stream : config_.streams) {
+            auto core = std::make_shared<StreamCore>(stream, remote, hub_, config_.model);
+            streams_.push_back(makeHandle(std::make_unique<StreamObject>(std::move(core))));
+        }
+    } catch (...) {
+        for (ZRBHandle handle : streams_) {
+            ZRBReleaseReference(handle);
+        }
+        throw;
+    }
+}
+
+DeviceObject::~DeviceObject() {
+    for (ZRBHandle handle : streams_) {
+        ZRBReleaseReference(handle);
+    }
+}
+
+ZRBHandle DeviceObject::stream(int32_t index) const {
+    if (index < 0 || index >= streamCount()) {
+        throw zrbBase::out_of_range("stream index out of range");
+    }
+    ZRBHandle handle = streams_[static_cast<std::size_t>(index)];
+    if (ZRBAddReference(handle) < 0) {
+        throw zrbBase::handle_error("stream handle lost");
+    }
+    return handle;
+}
+
+std::vector<std::string> DeviceObject::nodeMapNames() const {
+    std::vector<std::string> names;
+    if (!config_.legacyNodeMap) {
+        for (const auto& [name, map] : maps_) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+std::shared_ptr<NodeMap> DeviceObject::nodeMap(std::string_view name) {
+    for (const auto& [mapName, map] : maps_) {
+        if (mapName == name) {
+            return map;
+        }
+    }
+    throw zrbBase::out_of_range("no node map for name " + std::string(name));
+}
+
+std::string DeviceObject::description() const {
+    return config_.model + " (" + config_.serialNumber + ")";
+}
+
+void DeviceObject::listInterfaces(InterfaceList& list) {
+    list.add(kDeviceInterface, this);
+    list.add(kNodeMapHostInterface, static_cast<NodeMapHost*>(this));
+}
+
+}  // namespace zrkit

@@ -1,0 +1,52 @@
+// The mock transport layer's description: from "ZRMockTL.json" in the
+// current folder, or the default device when there is none.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zrkit {
+
+struct StreamConfig {
+    std::string id;
+    std::optional<std::filesystem::path> imageDirectory;  // absolute
+};
+
+struct DeviceConfig {
+    std::string transportLayerId;
+    std::string interfaceId;
+    std::string deviceId;
+    std::string serialNumber;
+    std::string userName;
+    std::string model;
+    std::string version;
+    std::string vendor = "ZR Mock";
+    bool legacyNodeMap = false;
+    int64_t width = 640;
+    int64_t height = 480;
+    std::wstring pixelFormat = L"Mono8";
+    double frameRate = 30.0;
+    std::vector<StreamConfig> streams;
+
+    std::string accessToken() const;
+};
+
+inline constexpr const char* kMockConfigFile = "ZRMockTL.json";
+
+// Parses a description; throws with "ZRMockTL.json: " and the reason.
+std::vector<DeviceConfig> parseMockConfig(const std::string& text,
+                                          const std::filesystem::path& baseFolder);
+
+// The devices of the mock layer as seen from the current folder.
+std::vector<DeviceConfig> discoverMockDevices();
+
+DeviceConfig defaultMockDevice();
+DeviceConfig legacyMockDevice();
+
+// The device of an access token: the mock layer's, or the legacy device.
+// Throws when none matches.
+DeviceConfig findMockDevice(const std::string& accessToken);
+
+}  // namespace zrkit

@@ -1,0 +1,289 @@
+#include "stream.h"
+
+#include <chrono>
+
+#include "composite.h"
+#include "wide_text.h"
+#include "zrbBase/exception.h"
+
+namespace zrkit {
+
+namespace {
+
+constexpr std::size_t kMaxBuffers = 4096;
+
+uint64_t nowNs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+}  // namespace
+
+StreamCore::StreamCore(StreamConfig config, std::shared_ptr<NodeMap> deviceMap,
+                       std::shared_ptr<NotificationHub> hub, std::string deviceName)
+    : config_(std::move(config)),
+      deviceMap_(std::move(deviceMap)),
+      streamMap_(std::make_shared<NodeMap>("TLDatastream", "Data stream " + config_.id)),
+      hub_(std::move(hub)),
+      deviceName_(std::move(deviceName)),
+      rateNode_(deviceMap_->find("AcquisitionFrameRate")) {
+    streamMap_->addString("StreamID", widen(config_.id), false);
+    streamMap_->addInteger("StreamAnnouncedBufferCount", static_cast<int64_t>(capacity_), false);
+    streamMap_->addInteger("StreamDeliveredFrameCount", 0, false);
+    streamMap_->addInteger("StreamLostFrameCount", 0, false);
+    streamMap_->addEnumeration("StreamBufferHandlingMode", {L"OldestFirst"});
+}
+
+StreamCore::~StreamCore() {
+    std::lock_guard control(control_);
+    haltProducer();
+    for (ZRBHandle handle : queue_) {
+        ZRBReleaseReference(handle);
+    }
+}
+
+void StreamCore::registerPool(int32_t bufferCount) {
+    if (bufferCount < 1 || bufferCount > 1024) {
+        throw zrbBase::out_of_range("buffer count must be between 1 and 1024");
+    }
+    std::size_t capacity = 0;
+    {
+        std::lock_guard lock(mutex_);
+        const std::size_t base = poolRegistered_ ? capacity_ : 0;
+        if (base + static_cast<std::size_t>(bufferCount) > kMaxBuffers) {
+            throw zrbBase::out_of_range("too many buffers for one stream");
+        }
+        capacity_ = base + static_cast<std::size_t>(bufferCount);
+        poolRegistered_ = true;
+        capacity = capacity_;
+    }
+    space_.notify_all();
+    streamMap_->publishInteger("StreamAnnouncedBufferCount", static_cast<int64_t>(capacity));
+}
+
+void StreamCore::startEngine() {
+    std::lock_guard control(control_);
+    if (engineRunning_) {
+        throw zrbBase::invalid_state("acquisition engine already started");
+    }
+    engineRunning_ = true;
+    try {
+        launchIfReady();
+    } catch (...) {
+        engineRunning_ = false;
+        throw;
+    }
+}
+
+void StreamCore::stopEngine(bool strict) {
+    std::lock_guard control(control_);
+    if (!engineRunning_ && strict) {
+        throw zrbBase::invalid_state("acquisition engine not started");
+    }
+    engineRunning_ = false;
+    haltProducer();
+}
+
+void StreamCore::startStream() {
+    std::lock_guard control(control_);
+    if (streamRunning_) {
+        throw zrbBase::invalid_state("data stream already started");
+    }
+    streamRunning_ = true;
+    try {
+        launchIfReady();
+    } catch (...) {
+        streamRunning_ = false;
+        throw;
+    }
+    std::lock_guard lock(mutex_);
+    halted_ = false;
+}
+
+void StreamCore::stopStream(bool strict, bool discard) {
+    std::lock_guard control(control_);
+    if (!streamRunning_ && strict) {
+        throw zrbBase::invalid_state("data stream not started");
+    }
+    streamRunning_ = false;
+    std::deque<ZRBHandle> discarded;
+    {
+        std::lock_guard lock(mutex_);
+        halted_ = true;
+        if (discard) {
+            discarded.swap(queue_);
+        }
+    }
+    frameReady_.notify_all();
+    haltProducer();
+    for (ZRBHandle handle : discarded) {
+        ZRBReleaseReference(handle);
+    }
+}
+
+bool StreamCore::streamRunning() {
+    std::lock_guard control(control_);
+    return streamRunning_;
+}
+
+int32_t StreamCore::wait(int64_t timeoutMs, ZRBHandle* composite) {
+    *composite = nullptr;
+    std::unique_lock lock(mutex_);
+    const auto ready = [this] { return !queue_.empty() || halted_; };
+    if (timeoutMs < 0) {
+        frameReady_.wait(lock, ready);
+    } else if (!frameReady_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
+        return ZRCDRIVER_WAIT_TIMEOUT;
+    }
+    if (queue_.empty()) {
+        return ZRCDRIVER_WAIT_ABORT;
+    }
+    *composite = queue_.front();
+    queue_.pop_front();
+    lock.unlock();
+    space_.notify_one();
+    return ZRCDRIVER_WAIT_OK;
+}
+
+void StreamCore::launchIfReady() {
+    if (!engineRunning_ || !streamRunning_ || producer_.joinable()) {
+        return;
+    }
+    PatternFormat format;
+    format.width = static_cast<int32_t>(deviceMap_->getInteger(*deviceMap_->find("Width")));
+    format.height = static_cast<int32_t>(deviceMap_->getInteger(*deviceMap_->find("Height")));
+    format.pixelFormat = deviceMap_->toString(*deviceMap_->find("PixelFormat"));
+    auto hub = hub_;
+    source_ = std::make_unique<FrameSource>(
+        config_.imageDirectory, format, [hub](const std::string& reason) {
+            hub->emit(ZRCDRIVER_EVENT_IMAGE_FILE_SKIPPED, reason);
+        });
+    {
+        std::lock_guard lock(mutex_);
+        stopProducer_ = false;
+    }
+    producer_ = std::thread([this] { produce(*source_); });
+    hub_->emit(ZRCDRIVER_EVENT_ACQUISITION_STARTED, "acquisition started on " + config_.id);
+}
+
+void StreamCore::haltProducer() {
+    if (!producer_.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        stopProducer_ = true;
+    }
+    space_.notify_all();
+    producer_.join();
+    source_.reset();
+    hub_->emit(ZRCDRIVER_EVENT_ACQUISITION_STOPPED, "acquisition stopped on " + config_.id);
+}
+
+void StreamCore::produce(const FrameSource& source) noexcept {
+    try {
+        produceFrames(source);
+    } catch (const std::exception& e) {
+        hub_->emit(ZRCDRIVER_EVENT_ACQUISITION_STOPPED,
+                   std::string("acquisition failed: ") + e.what());
+    } catch (...) {
+        hub_->emit(ZRCDRIVER_EVENT_ACQUISITION_STOPPED, "acquisition failed");
+    }
+}
+
+void StreamCore::produceFrames(const FrameSource& source) {
+    using Clock = std::chrono::steady_clock;
+    auto next = Clock::now();
+    for (;;) {
+        const double rate = deviceMap_->getFloat(*rateNode_);
+        if (rate > 0) {
+            const auto period = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(1.0 / rate));
+            next += period;
+            const auto now = Clock::now();
+            if (next + period < now) {
+                next = now;  // fell behind: no burst to catch up
+            }
+            std::unique_lock lock(mutex_);
+            if (space_.wait_until(lock, next, [this] { return stopProducer_; })) {
+                return;
+            }
+        } else {
+            std::lock_guard lock(mutex_);
+            if (stopProducer_) {
+                return;
+            }
+        }
+
+        uint64_t id = 0;
+        {
+            std::lock_guard lock(mutex_);
+            id = frameCounter_++;
+        }
+        ZRBHandle handle =
+            makeHandle(std::make_unique<Composite>(source.produce(id), FrameInfo{id, nowNs()}));
+        ZRBHandle dropped = nullptr;
+        bool stop = false;
+        int64_t delivered = 0;
+        int64_t lost = 0;
+        {
+            std::unique_lock lock(mutex_);
+            if (rate <= 0) {
+                space_.wait(lock, [this] { return stopProducer_ || queue_.size() < capacity_; });
+            }
+            if (stopProducer_) {
+                stop = true;
+            } else {
+                if (queue_.size() >= capacity_) {
+                    dropped = queue_.front();
+                    queue_.pop_front();
+                    ++lostCount_;
+                }
+                queue_.push_back(std::exchange(handle, nullptr));
+                ++deliveredCount_;
+            }
+            delivered = deliveredCount_;
+            lost = lostCount_;
+        }
+        frameReady_.notify_one();
+        if (handle != nullptr) {
+            ZRBReleaseReference(handle);
+        }
+        if (dropped != nullptr) {
+            ZRBReleaseReference(dropped);
+            hub_->emit(ZRCDRIVER_EVENT_FRAME_LOST, "frame lost: no free buffer on " + config_.id);
+        }
+        if (stop) {
+            return;
+        }
+        streamMap_->publishInteger("StreamDeliveredFrameCount", delivered);
+        streamMap_->publishInteger("StreamLostFrameCount", lost);
+    }
+}
+
+StreamObject::StreamObject(std::shared_ptr<StreamCore> core) : core_(std::move(core)) {
+    engine_ = makeHandle(std::make_unique<EngineObject>(core_));
+}
+
+StreamObject::~StreamObject() {
+    ZRBReleaseReference(engine_);
+}
+
+std::shared_ptr<NodeMap> StreamObject::nodeMap(std::string_view name) {
+    if (name != "TLDatastream") {
+        throw zrbBase::out_of_range("no node map for name " + std::string(name));
+    }
+    return core_->nodeMap();
+}
+
+std::string StreamObject::description() const {
+    return "Stream " + core_->config().id + " of " + core_->deviceName();
+}
+
+void StreamObject::listInterfaces(InterfaceList& list) {
+    list.add(kStreamInterface, this);
+    list.add(kNodeMapHostInterface, static_cast<NodeMapHost*>(this));
+}
+
+}  // namespace zrkit
