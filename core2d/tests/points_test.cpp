@@ -1,0 +1,103 @@
+// The point filter: fixed points of the model, inversion of the image
+// model, in-place use, vector path bits, and argument handling.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "ZRCore2D.h"
+#include "core2d_test_support.h"
+#include "lens_batch.h"
+
+namespace {
+
+using core2dtest::Calibration;
+using core2dtest::Handle;
+
+Handle pointFilter(const Calibration& c) {
+    Handle filter;
+    EXPECT_EQ(ZRC2DCreateUndistortionPointFilter(c.text().c_str(), filter.out()), 0);
+    return filter;
+}
+
+Calibration lens() {
+    Calibration c;
+    c.fx = 1250, c.fy = 1240, c.cx = 1224, c.cy = 1024;
+    c.k1 = -0.21, c.k2 = 0.05, c.k3 = 0.01, c.p1 = 0.001, c.p2 = -0.0005;
+    return c;
+}
+
+TEST(Points, WithoutDistortionPointsStayWhereTheyAre) {
+    Calibration c = lens();
+    c.k1 = c.k2 = c.k3 = c.p1 = c.p2 = 0;
+    const Handle filter = pointFilter(c);
+    std::vector<double> points{0, 0, 2447, 2047, 13.25, 1900.5};
+    std::vector<double> result(points.size());
+    ASSERT_EQ(ZRC2DUndistortionPointFilterRun(filter.get(), points.data(), 3, result.data()), 0);
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(result[i], points[i], 1e-3);
+    }
+}
+
+TEST(Points, ThePrincipalPointMapsOntoItself) {
+    const Handle filter = pointFilter(lens());
+    double point[2] = {1224, 1024};
+    ASSERT_EQ(ZRC2DUndistortionPointFilterRun(filter.get(), point, 1, point), 0);
+    EXPECT_EQ(point[0], 1224);
+    EXPECT_EQ(point[1], 1024);
+}
+
+TEST(Points, UndoWhatTheImageModelDoes) {
+    // Mild lens: five steps converge to well below a hundredth of a pixel.
+    Calibration c = lens();
+    c.k1 = -0.05, c.k2 = 0.01, c.k3 = 0;
+    const Handle filter = pointFilter(c);
+    const core2d::LensModel model{1250, 1240, 1224, 1024, -0.05f, 0.01f, 0, 0.001f, -0.0005f};
+    for (const auto& [u, v] : {std::pair{100.0f, 100.0f}, {2400.0f, 50.0f}, {1500.0f, 1800.0f}}) {
+        float sx = 0, sy = 0;
+        core2d::distortedPosition(model, u, v, sx, sy);
+        double point[2] = {sx, sy};
+        ASSERT_EQ(ZRC2DUndistortionPointFilterRun(filter.get(), point, 1, point), 0);
+        EXPECT_NEAR(point[0], u, 0.01);
+        EXPECT_NEAR(point[1], v, 0.01);
+    }
+}
+
+TEST(Points, InPlaceAndVectorPathGiveTheScalarBits) {
+    const Handle filter = pointFilter(lens());
+    const core2d::LensModel model{1250, 1240, 1224, 1024, -0.21f, 0.05f, 0.01f, 0.001f, -0.0005f};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> coordinate(-100, 2600);
+    for (const int32_t count : {1, 7, 8, 9, 17, 1001}) {
+        std::vector<double> points(2 * count);
+        for (auto& p : points) {
+            p = coordinate(random);
+        }
+        std::vector<double> scalar(points.size());
+        core2d::undistortPointsScalar(model, points.data(), count, scalar.data());
+        std::vector<double> fast(points.size());
+        core2d::undistortPointsFn()(model, points.data(), count, fast.data());
+        ASSERT_EQ(std::memcmp(scalar.data(), fast.data(), scalar.size() * 8), 0) << count;
+        std::vector<double> inPlace = points;
+        ASSERT_EQ(
+            ZRC2DUndistortionPointFilterRun(filter.get(), inPlace.data(), count, inPlace.data()),
+            0);
+        ASSERT_EQ(std::memcmp(scalar.data(), inPlace.data(), scalar.size() * 8), 0) << count;
+    }
+}
+
+TEST(Points, CountsAndNullArrays) {
+    const Handle filter = pointFilter(lens());
+    double point[2] = {3, 4};
+    EXPECT_EQ(ZRC2DUndistortionPointFilterRun(filter.get(), point, 0, point), 0);
+    EXPECT_EQ(ZRC2DUndistortionPointFilterRun(filter.get(), point, -5, point), 0);
+    EXPECT_EQ(ZRC2DUndistortionPointFilterRun(filter.get(), nullptr, 0, nullptr), 0);
+    EXPECT_EQ(point[0], 3);
+    EXPECT_EQ(ZRC2DUndistortionPointFilterRun(filter.get(), nullptr, 1, point),
+              static_cast<int32_t>(0x80000002));
+    EXPECT_EQ(ZRC2DUndistortionPointFilterRun(filter.get(), point, 1, nullptr),
+              static_cast<int32_t>(0x80000002));
+    EXPECT_EQ(point[0], 3);
+}
+
+}  // namespace
