@@ -177,9 +177,12 @@ std::vector<DeviceConfig> discoverMockDevices() {
         return {defaultMockDevice()};
     }
     std::ifstream in(file, std::ios::binary);
+    if (!std::filesystem::is_regular_file(file, error) || !in.is_open()) {
+        fail("cannot read " + file.string());
+    }
     std::ostringstream content;
     content << in.rdbuf();
-    if (!in || in.bad()) {
+    if (in.bad()) {
         fail("cannot read " + file.string());
     }
     return parseMockConfig(content.str(), folder);

@@ -90,6 +90,15 @@ void StreamCore::startStream() {
     if (streamRunning_) {
         throw zrbBase::invalid_state("data stream already started");
     }
+    // Images left over from an earlier run are stale now.
+    std::deque<ZRBHandle> stale;
+    {
+        std::lock_guard lock(mutex_);
+        stale.swap(queue_);
+    }
+    for (ZRBHandle handle : stale) {
+        ZRBReleaseReference(handle);
+    }
     streamRunning_ = true;
     try {
         launchIfReady();

@@ -32,17 +32,27 @@ class Handle {
 public:
     Handle() = default;
     explicit Handle(void* handle) : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (handle_ != nullptr) {
-            ZRBReleaseReference(handle_);
+    Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = other.handle_;
+            other.handle_ = nullptr;
         }
+        return *this;
     }
+    ~Handle() { reset(); }
     void* get() const { return handle_; }
     void** out() { return &handle_; }
 
 private:
+    void reset() {
+        if (handle_ != nullptr) {
+            ZRBReleaseReference(handle_);
+        }
+        handle_ = nullptr;
+    }
+
     void* handle_ = nullptr;
 };
 

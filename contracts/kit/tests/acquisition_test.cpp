@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZRCUtilities.h"
+#include "ZRCore.h"
+#include "driver_test_support.h"
+#include "mock_workspace.h"
+
+using namespace kittest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Frame {
+    int32_t status = -1;
+    Handle composite;
+};
+
+Frame waitFor(void* stream, int64_t timeoutMs) {
+    Frame frame;
+    frame.status = ZRCDriverStreamWait(stream, timeoutMs, frame.composite.out());
+    return frame;
+}
+
+std::vector<uint8_t> plane(void* image, int32_t index) {
+    const int32_t width = ZRCImgWidth(image);
+    std::vector<uint8_t> samples(static_cast<size_t>(width) * ZRCImgHeight(image));
+    EXPECT_EQ(ZRCImgReadPlane(image, index, samples.data(), 1, width), 0) << lastErrorText();
+    return samples;
+}
+
+class AcquisitionTest : public ::testing::Test {
+protected:
+    // A device showing a small pattern as fast as it is taken.
+    void openPatternDevice(const wchar_t* width = L"64", const wchar_t* height = L"48") {
+        device = openFirstMockDevice();
+        setText(device.get(), "Device", "Width", width);
+        setText(device.get(), "Device", "Height", height);
+        setText(device.get(), "Device", "AcquisitionFrameRate", L"0");
+        stream = streamOf(device.get());
+    }
+
+    MockWorkspace workspace;
+    Handle device;
+    Handle stream;
+};
+
+TEST_F(AcquisitionTest, DeliveredCompositesAreImagesWithTheirByteSize) {
+    openPatternDevice();
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+    EXPECT_NE(ZRCDriverStreamIsRunning(stream.get()), 0);
+    int64_t previousId = -1;
+    for (int i = 0; i < 3; ++i) {
+        Frame frame = waitFor(stream.get(), 5000);
+        ASSERT_EQ(frame.status, ZRCDRIVER_WAIT_OK) << lastErrorText();
+        void* composite = frame.composite.get();
+        EXPECT_NE(ZRCoreIsComposite(composite), 0);
+        EXPECT_NE(ZRCImgIsImage(composite), 0);
+        EXPECT_NE(ZRCDriverHasNodeMaps(composite), 0);
+        EXPECT_EQ(ZRCImgWidth(composite), 64);
+        EXPECT_EQ(ZRCImgHeight(composite), 48);
+        EXPECT_EQ(ZRCImgPlaneDataType(composite, 0), ZRCIMG_DT_UINT8);
+        EXPECT_EQ(integerOf(composite, "VinBuffer", "SizeFilled"), 64 * 48);
+        const int64_t id = integerOf(composite, "VinBuffer", "FrameID");
+        EXPECT_GT(id, previousId);
+        previousId = id;
+    }
+    ASSERT_EQ(ZRCDriverAcquisitionStop(stream.get()), 0);
+    EXPECT_EQ(ZRCDriverStreamIsRunning(stream.get()), 0);
+}
+
+TEST_F(AcquisitionTest, TheTestPatternMovesAndFollowsThePixelFormat) {
+    openPatternDevice(L"320", L"200");
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0);
+    Frame first = waitFor(stream.get(), 5000);
+    Frame second = waitFor(stream.get(), 5000);
+    ASSERT_EQ(first.status, ZRCDRIVER_WAIT_OK);
+    ASSERT_EQ(second.status, ZRCDRIVER_WAIT_OK);
+    const auto a = plane(first.composite.get(), 0);
+    const auto b = plane(second.composite.get(), 0);
+    EXPECT_NE(a, b);
+    // Not a flat image either.
+    EXPECT_NE(std::count(a.begin(), a.end(), a[0]), static_cast<long>(a.size()));
+    ASSERT_EQ(ZRCDriverAcquisitionStop(stream.get()), 0);
+
+    setText(device.get(), "Device", "PixelFormat", L"RGB8");
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0);
+    Frame color = waitFor(stream.get(), 5000);
+    ASSERT_EQ(color.status, ZRCDRIVER_WAIT_OK);
+    EXPECT_EQ(ZRCImgPlaneCount(color.composite.get()), 3);
+    EXPECT_EQ(integerOf(color.composite.get(), "VinBuffer", "SizeFilled"), 320 * 200 * 3);
+    ASSERT_EQ(ZRCDriverAcquisitionStop(stream.get()), 0);
+
+    setText(device.get(), "Device", "PixelFormat", L"Mono16");
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0);
+    Frame wide = waitFor(stream.get(), 5000);
+    ASSERT_EQ(wide.status, ZRCDRIVER_WAIT_OK);
+    EXPECT_EQ(ZRCImgPlaneDataType(wide.composite.get(), 0), ZRCIMG_DT_UINT16);
+    EXPECT_EQ(integerOf(wide.composite.get(), "VinBuffer", "SizeFilled"), 320 * 200 * 2);
+}
+
+TEST_F(AcquisitionTest, WaitTimesOutAfterTheGivenTimeWithoutImages) {
+    openPatternDevice();
+    // Never started, then a data stream without a running engine.
+    for (int round = 0; round < 2; ++round) {
+        const auto start = Clock::now();
+        Frame frame = waitFor(stream.get(), 150);
+        const auto elapsed = Clock::now() - start;
+        EXPECT_EQ(frame.status, ZRCDRIVER_WAIT_TIMEOUT);
+        EXPECT_EQ(frame.composite.get(), nullptr);
+        EXPECT_GE(elapsed, std::chrono::milliseconds(150));
+        EXPECT_LT(elapsed, std::chrono::milliseconds(5000));
+        ASSERT_EQ(ZRCDriverStreamTryStop(stream.get()), 1);
+        if (round == 0) {
+            ASSERT_EQ(ZRCDriverStreamStart(stream.get()), 0);
+        }
+    }
+}
+
+TEST_F(AcquisitionTest, StopAndAbortEndWaitsUntilTheNextStart) {
+    openPatternDevice();
+    Handle engine;
+    ASSERT_EQ(ZRCDriverGetEngine(stream.get(), engine.out()), 0);
+    ASSERT_EQ(ZRCDriverEngineStart(engine.get()), 0);
+    ASSERT_EQ(ZRCDriverStreamStart(stream.get()), 0);
+    ASSERT_EQ(waitFor(stream.get(), 5000).status, ZRCDRIVER_WAIT_OK);
+
+    ASSERT_EQ(ZRCDriverStreamTryAbort(stream.get()), 1);
+    ASSERT_EQ(ZRCDriverEngineTryAbort(engine.get()), 1);
+    const auto start = Clock::now();
+    EXPECT_EQ(waitFor(stream.get(), 10000).status, ZRCDRIVER_WAIT_ABORT);
+    EXPECT_EQ(waitFor(stream.get(), 10000).status, ZRCDRIVER_WAIT_ABORT);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0);
+    EXPECT_EQ(waitFor(stream.get(), 5000).status, ZRCDRIVER_WAIT_OK);
+    ASSERT_EQ(ZRCDriverStreamStop(stream.get()), 0);
+    ASSERT_EQ(ZRCDriverEngineStop(engine.get()), 0);
+    // Images taken before the stop may still come; then the wait ends at once.
+    int32_t status = ZRCDRIVER_WAIT_OK;
+    for (int i = 0; i < 10 && status == ZRCDRIVER_WAIT_OK; ++i) {
+        status = waitFor(stream.get(), 10000).status;
+    }
+    EXPECT_EQ(status, ZRCDRIVER_WAIT_ABORT);
+}
+
+TEST_F(AcquisitionTest, StartAndStopCheckTheState) {
+    openPatternDevice();
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0);
+    EXPECT_EQ(ZRCDriverAcquisitionStart(stream.get()), static_cast<int32_t>(0x80000032));
+    EXPECT_EQ(lastErrorText(), "acquisition engine already started");
+    EXPECT_EQ(ZRCDriverStreamStart(stream.get()), static_cast<int32_t>(0x80000032));
+    EXPECT_EQ(lastErrorText(), "data stream already started");
+    ASSERT_EQ(ZRCDriverAcquisitionStop(stream.get()), 0);
+    EXPECT_EQ(ZRCDriverStreamStop(stream.get()), static_cast<int32_t>(0x80000032));
+    EXPECT_EQ(lastErrorText(), "data stream not started");
+    EXPECT_EQ(ZRCDriverAcquisitionAbort(stream.get()), 0);
+    EXPECT_EQ(ZRCDriverStreamTryAbort(nullptr), 0);
+    EXPECT_EQ(lastErrorText(), "stream handle must not be null");
+    EXPECT_LT(ZRCDriverStreamStart(device.get()), 0);
+    EXPECT_EQ(lastErrorText(), "handle is no stream");
+    EXPECT_LT(ZRCDriverRegisterFlowSetPool(stream.get(), 0), 0);
+    EXPECT_LT(ZRCDriverRegisterFlowSetPool(stream.get(), 5000), 0);
+    void* composite = reinterpret_cast<void*>(1);
+    EXPECT_LT(ZRCDriverStreamWait(nullptr, 10, &composite), 0);
+    EXPECT_EQ(composite, nullptr);
+}
+
+TEST_F(AcquisitionTest, ThrottledAcquisitionDropsTheOldestImageWhenBuffersRunOut) {
+    openPatternDevice();
+    setText(device.get(), "Device", "AcquisitionFrameRate", L"2000");
+    ASSERT_EQ(ZRCDriverRegisterFlowSetPool(stream.get(), 2), 0);
+    EXPECT_EQ(integerOf(stream.get(), "TLDatastream", "StreamAnnouncedBufferCount"), 2);
+    struct Events {
+        std::mutex mutex;
+        int lost = 0;
+    } events;
+    uint64_t cookie = 0;
+    ASSERT_EQ(ZRCDriverRegisterNotification(
+                  device.get(),
+                  [](void* context, int32_t event, const char*) {
+                      auto* e = static_cast<Events*>(context);
+                      std::lock_guard lock(e->mutex);
+                      e->lost += event == ZRCDRIVER_EVENT_FRAME_LOST ? 1 : 0;
+                  },
+                  &events, &cookie),
+              0);
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(ZRCDriverAcquisitionStop(stream.get()), 0);
+    ASSERT_EQ(ZRCDriverUnregisterNotification(device.get(), cookie), 0);
+    EXPECT_GT(integerOf(stream.get(), "TLDatastream", "StreamLostFrameCount"), 0);
+    std::lock_guard lock(events.mutex);
+    EXPECT_GT(events.lost, 0);
+    // Only the two newest images are kept.
+    EXPECT_EQ(waitFor(stream.get(), 0).status, ZRCDRIVER_WAIT_OK);
+    EXPECT_EQ(waitFor(stream.get(), 0).status, ZRCDRIVER_WAIT_OK);
+    EXPECT_EQ(waitFor(stream.get(), 0).status, ZRCDRIVER_WAIT_ABORT);
+}
+
+TEST_F(AcquisitionTest, UnthrottledAcquisitionWaitsForTheConsumerAndLosesNothing) {
+    openPatternDevice();
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int64_t expected = 0; expected < 20; ++expected) {
+        Frame frame = waitFor(stream.get(), 5000);
+        ASSERT_EQ(frame.status, ZRCDRIVER_WAIT_OK);
+        EXPECT_EQ(integerOf(frame.composite.get(), "VinBuffer", "FrameID"), expected);
+    }
+    ASSERT_EQ(ZRCDriverAcquisitionAbort(stream.get()), 0);
+    EXPECT_EQ(integerOf(stream.get(), "TLDatastream", "StreamLostFrameCount"), 0);
+}
+
+TEST_F(AcquisitionTest, ReleasingEverythingWhileRunningLeavesNoHandleBehind) {
+    const size_t before = ZRBLiveHandleCount();
+    openPatternDevice();
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0);
+    Frame kept = waitFor(stream.get(), 5000);
+    ASSERT_EQ(kept.status, ZRCDRIVER_WAIT_OK);
+    ZRCImgRelease(std::exchange(*stream.out(), nullptr));
+    ZRCImgRelease(std::exchange(*device.out(), nullptr));
+    // The delivered image outlives its stream.
+    EXPECT_EQ(integerOf(kept.composite.get(), "VinBuffer", "SizeFilled"), 64 * 48);
+    ZRCImgRelease(std::exchange(*kept.composite.out(), nullptr));
+    EXPECT_EQ(ZRBLiveHandleCount(), before);
+}
+
+class MockFilesTest : public AcquisitionTest {
+protected:
+    void SetUp() override { workspace.write("ZRMockTL.json", kWorkspaceMockConfig); }
+};
+
+TEST_F(MockFilesTest, ImagesOfTheFolderComeInNameOrderAndCycle) {
+    workspace.writePgm("images/b.pgm", 5, 3, 100);
+    workspace.writePgm("images/a.pgm", 4, 2, 10);
+    workspace.writePpm("images/c.ppm", 2, 2, 200, 100, 50);
+    workspace.write("images/notes.txt", "not an image");
+    device = openFirstMockDevice();
+    setText(device.get(), "Device", "AcquisitionFrameRate", L"0");
+    stream = streamOf(device.get());
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+
+    const std::vector<std::pair<int32_t, int32_t>> sizes = {{4, 2}, {5, 3}, {2, 2}, {4, 2}};
+    for (const auto& [width, height] : sizes) {
+        Frame frame = waitFor(stream.get(), 5000);
+        ASSERT_EQ(frame.status, ZRCDRIVER_WAIT_OK);
+        void* image = frame.composite.get();
+        ASSERT_EQ(ZRCImgWidth(image), width);
+        ASSERT_EQ(ZRCImgHeight(image), height);
+        if (width == 2) {
+            ASSERT_EQ(ZRCImgPlaneCount(image), 3);
+            EXPECT_EQ(plane(image, 0), std::vector<uint8_t>(4, 200));
+            EXPECT_EQ(plane(image, 2), std::vector<uint8_t>(4, 50));
+            EXPECT_EQ(integerOf(image, "VinBuffer", "SizeFilled"), 12);
+        } else {
+            const auto samples = plane(image, 0);
+            const int first = width == 4 ? 10 : 100;
+            for (size_t i = 0; i < samples.size(); ++i) {
+                ASSERT_EQ(samples[i], first + static_cast<int>(i));
+            }
+        }
+    }
+}
+
+TEST_F(MockFilesTest, UndecodableFilesAreSkippedAndReported) {
+    workspace.write("images/broken.png", "definitely not a PNG");
+    workspace.writePgm("images/good.pgm", 3, 3, 0);
+    device = openFirstMockDevice();
+    std::vector<std::string> skipped;
+    uint64_t cookie = 0;
+    ASSERT_EQ(ZRCDriverRegisterNotification(
+                  device.get(),
+                  [](void* context, int32_t event, const char* text) {
+                      if (event == ZRCDRIVER_EVENT_IMAGE_FILE_SKIPPED) {
+                          static_cast<std::vector<std::string>*>(context)->push_back(text);
+                      }
+                  },
+                  &skipped, &cookie),
+              0);
+    stream = streamOf(device.get());
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+    Frame frame = waitFor(stream.get(), 5000);
+    ASSERT_EQ(frame.status, ZRCDRIVER_WAIT_OK);
+    EXPECT_EQ(ZRCImgWidth(frame.composite.get()), 3);
+    ASSERT_EQ(ZRCDriverAcquisitionStop(stream.get()), 0);
+    ASSERT_EQ(ZRCDriverUnregisterNotification(device.get(), cookie), 0);
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_NE(skipped[0].find("broken.png"), std::string::npos) << skipped[0];
+}
+
+TEST_F(MockFilesTest, AFolderWithoutAnyReadableImageFailsTheStart) {
+    workspace.write("images/broken.bmp", "BM garbage");
+    device = openFirstMockDevice();
+    stream = streamOf(device.get());
+    EXPECT_LT(ZRCDriverAcquisitionStart(stream.get()), 0);
+    EXPECT_NE(lastErrorText().find("no readable image in"), std::string::npos) << lastErrorText();
+    EXPECT_EQ(ZRCDriverStreamIsRunning(stream.get()), 0);
+    // Nothing is left half started: a later start with a good file works.
+    workspace.writePgm("images/fine.pgm", 2, 2, 0);
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+    EXPECT_EQ(waitFor(stream.get(), 5000).status, ZRCDRIVER_WAIT_OK);
+}
+
+TEST_F(MockFilesTest, AMissingOrEmptyFolderShowsTheTestPattern) {
+    device = openFirstMockDevice();
+    stream = streamOf(device.get());
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+    Frame missing = waitFor(stream.get(), 5000);
+    ASSERT_EQ(missing.status, ZRCDRIVER_WAIT_OK);
+    EXPECT_EQ(ZRCImgWidth(missing.composite.get()), 640);
+    EXPECT_EQ(ZRCImgHeight(missing.composite.get()), 480);
+    ASSERT_EQ(ZRCDriverAcquisitionStop(stream.get()), 0);
+
+    std::filesystem::create_directory(workspace.folder() / "images");
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+    Frame empty = waitFor(stream.get(), 5000);
+    ASSERT_EQ(empty.status, ZRCDRIVER_WAIT_OK);
+    EXPECT_EQ(ZRCImgWidth(empty.composite.get()), 640);
+}
+
+}  // namespace
