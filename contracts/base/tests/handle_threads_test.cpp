@@ -1,0 +1,100 @@
+// Reference counting and the error store under concurrent callers; this
+// suite also runs under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "counted_object.h"
+
+using basetest::makeCounted;
+
+namespace {
+
+constexpr int kThreads = 4;
+constexpr int kRounds = 5000;
+
+TEST(HandleThreadsTest, ConcurrentAddAndReleaseDisposeExactlyOnce) {
+    for (int repeat = 0; repeat < 20; ++repeat) {
+        std::atomic<int> disposals{0};
+        ZRBHandle handle = makeCounted(&disposals);
+        // Every thread owns a share of references and gives them back while
+        // the others take and return their own; the very last release
+        // happens on whichever thread comes last.
+        for (int i = 0; i < kThreads - 1; ++i) {
+            ZRBAddReference(handle);
+        }
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&] {
+                while (!go) {
+                }
+                for (int i = 0; i < kRounds / 10; ++i) {
+                    ZRBAddReference(handle);
+                    void* object = nullptr;
+                    ZRBQueryInterface(handle, basetest::secondType(), &object);
+                    ZRBReleaseReference(handle);
+                }
+                ZRBReleaseReference(handle);
+            });
+        }
+        go = true;
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(disposals, 1);
+        EXPECT_EQ(ZRBReleaseReference(handle), ZRB_E_HANDLE);
+    }
+}
+
+TEST(HandleThreadsTest, ManyHandlesCreatedAndReleasedInParallelAllDispose) {
+    std::atomic<int> disposals{0};
+    const size_t before = ZRBLiveHandleCount();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds / 5; ++i) {
+                ZRBHandle handle = makeCounted(&disposals);
+                ZRBAddReference(handle);
+                ZRBReleaseReference(handle);
+                ZRBReleaseReference(handle);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(disposals, kThreads * (kRounds / 5));
+    EXPECT_EQ(ZRBLiveHandleCount(), before);
+}
+
+TEST(HandleThreadsTest, EachThreadReadsOnlyItsOwnError) {
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &mismatches] {
+            const std::string mine = "error of thread " + std::to_string(t);
+            for (int i = 0; i < kRounds; ++i) {
+                ZRBRecordError(t + 1, mine.c_str());
+                int32_t code = 0;
+                size_t size = 0;
+                ZRBReadError(&code, nullptr, &size);
+                std::string text(size, '\0');
+                ZRBReadError(&code, text.data(), &size);
+                text.resize(size - 1);
+                if (code != t + 1 || text != mine) {
+                    ++mismatches;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
