@@ -3,6 +3,12 @@ geometry of processing results."""
 
 from .geometry import Point2D, RectLT
 from .image import DataType, Image, ImagePlane, Layout
+from .device import (AcquisitionStack, DeviceFactory, DiscoverFlags, DiscoveryInfo, GenICamDevice,
+                     ImageStream, WaitStatus)
 from ._kit_object import _from_kit_handle
 
-__all__ = ["DataType", "Image", "ImagePlane", "Layout", "Point2D", "RectLT"]
+__all__ = [
+    "AcquisitionStack", "DataType", "DeviceFactory", "DiscoverFlags", "DiscoveryInfo",
+    "GenICamDevice", "Image", "ImagePlane", "ImageStream", "Layout", "Point2D", "RectLT",
+    "WaitStatus",
+]

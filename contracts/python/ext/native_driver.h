@@ -1,0 +1,9 @@
+#pragma once
+
+#include "python_api.h"
+
+namespace zrpy {
+
+int addDriverFunctions(PyObject* module);
+
+}  // namespace zrpy

@@ -1,0 +1,192 @@
+"""The zrb package in a plain Python: the calls of a new workspace's script
+against the mock camera, images, and bad input. Run with the package's folder
+on PYTHONPATH."""
+
+import gc
+import json
+import os
+import tempfile
+import threading
+import unittest
+
+import zrb
+from zrb import _native
+
+MOCK_TL = {
+    "ID": "ZRMockTL.cti",
+    "Interfaces": [{
+        "ID": "MyInterface0",
+        "Devices": [{
+            "ID": "MyDevice0", "SerialNumber": "12345", "UserName": "MockDevice",
+            "Model": "Mock Camera (Default)", "Version": "1.0",
+            "Streams": [{"ID": "MyStream0", "ImageDirectoryPath": "./images"}],
+        }],
+    }],
+}
+
+
+class Workspace:
+    """A folder with ZRMockTL.json and one 4 x 3 grey image, made current."""
+
+    def __enter__(self):
+        self._folder = tempfile.TemporaryDirectory()
+        self._previous = os.getcwd()
+        os.chdir(self._folder.name)
+        with open("ZRMockTL.json", "w") as file:
+            json.dump(MOCK_TL, file)
+        os.mkdir("images")
+        with open(os.path.join("images", "frame.pgm"), "wb") as file:
+            file.write(b"P5\n4 3\n255\n" + bytes(range(10, 130, 10)))
+        return self
+
+    def __exit__(self, *exc):
+        os.chdir(self._previous)
+        self._folder.cleanup()
+
+
+class VisionScript:
+    """The smallest script of the script lab's protocol."""
+
+    def open_device(self) -> zrb.GenICamDevice:
+        discovery = zrb.DeviceFactory.discover_from_root(
+            zrb.DiscoverFlags.IgnoreVins | zrb.DiscoverFlags.IncludeMockTL)
+        return zrb.DeviceFactory.open(discovery[0].access_token, zrb.AcquisitionStack.GenTL)
+
+    def open_stream(self, device: zrb.GenICamDevice) -> zrb.ImageStream:
+        stream = device.stream(zrb.ImageStream)
+        stream.register_managed_flow_set_pool(6)
+        return stream
+
+    def process(self, image: zrb.Image):
+        return image, []
+
+
+class PackageTest(unittest.TestCase):
+    def setUp(self):
+        gc.collect()
+        self.handles_before = _native.live_handles()
+
+    def assertNoHandleLeft(self):
+        gc.collect()
+        self.assertEqual(_native.live_handles(), self.handles_before)
+
+    def test_script_calls_acquire_images_from_the_mock_camera(self):
+        with Workspace():
+            script = VisionScript()
+            device = script.open_device()
+            self.assertEqual((device.serial_number, device.model), ("12345", "Mock Camera (Default)"))
+            stream = script.open_stream(device)
+            self.assertIs(device.stream(zrb.ImageStream), stream)
+            stream.start()
+            self.assertTrue(stream.is_running)
+            for _ in range(2):  # the folder's one image, cycling
+                image, status = stream.wait_for(5000)
+                self.assertEqual(status, zrb.WaitStatus.Ok)
+                output, items = script.process(image)
+                self.assertIs(output, image)
+                self.assertEqual(items, [])
+                self.assertEqual((image.width, image.height, image.plane_count), (4, 3, 1))
+                plane = image.planes[0]
+                self.assertEqual(plane.data_type, zrb.DataType.UInt8)
+                self.assertEqual((plane[0, 0], plane[3, 0], plane[3, 2]), (10, 40, 120))
+                self.assertEqual(plane.to_bytes(), bytes(range(10, 130, 10)))
+            stream.stop()
+            self.assertFalse(stream.is_running)
+            self.assertEqual(stream.wait_for(10), (None, zrb.WaitStatus.Abort))
+            del script, device, stream, image, output, plane
+        self.assertNoHandleLeft()
+
+    def test_abort_ends_a_pending_wait_on_another_thread(self):
+        with Workspace():
+            device = VisionScript().open_device()
+            stream = device.stream(zrb.ImageStream)
+            stream.start()
+            stream.wait_for(5000)  # the wait below then finds no image ready at once
+            results = []
+            stopper = threading.Timer(0.2, stream.abort)
+            stopper.start()
+            while not results or results[-1][1] == zrb.WaitStatus.Ok:
+                results.append(stream.wait_for(None))
+            stopper.join()
+            self.assertEqual(results[-1], (None, zrb.WaitStatus.Abort))
+            del device, stream, results, stopper
+        self.assertNoHandleLeft()
+
+    def test_images_are_created_copied_and_shared_without_copies(self):
+        image = zrb.Image(5, 4, 3, zrb.DataType.UInt16, zrb.Layout.Interleaved)
+        self.assertEqual((image.width, image.height, image.plane_count), (5, 4, 3))
+        green = image.plane(1)
+        self.assertFalse(green.is_contiguous)
+        green[4, 3] = 60000
+        # The view is the image's own memory.
+        view = green.buffer()
+        at = green.offset + 4 * green.x_inc + 3 * green.y_inc
+        self.assertEqual(int.from_bytes(view[at:at + 2], "little"), 60000)
+        view[at:at + 2] = (1234).to_bytes(2, "little")
+        self.assertEqual(green[4, 3], 1234)
+
+        copy = image.copy()
+        self.assertEqual(copy.layout, zrb.Layout.Planar)
+        self.assertEqual(copy.plane(1)[4, 3], 1234)
+        copy.plane(1)[4, 3] = 1
+        self.assertEqual(green[4, 3], 1234)
+
+        planar = zrb.Image(3, 2)
+        rows = planar.planes[0].array()
+        rows[1, 2] = 200
+        self.assertEqual(rows.tolist(), [[0, 0, 0], [0, 0, 200]])
+        half = planar.map(0, 0, 2, 1, 2, 1)
+        self.assertEqual((half.width, half.height), (2, 1))
+
+        # A view keeps its image alive after the image object is gone.
+        del image, planar
+        gc.collect()
+        self.assertEqual(view[at:at + 2].tobytes(), (1234).to_bytes(2, "little"))
+        self.assertEqual(rows[1, 2], 200)
+        del green, view, copy, rows, half
+        self.assertNoHandleLeft()
+
+    def test_geometry(self):
+        rect = zrb.RectLT(1, 2, 11, 7)
+        self.assertEqual((rect.width, rect.height, tuple(rect)), (10, 5, (1.0, 2.0, 11.0, 7.0)))
+        self.assertEqual(rect.top_left, zrb.Point2D(1, 2))
+
+    def test_bad_input_raises_clear_errors(self):
+        image = zrb.Image(2, 2)
+        cases = [
+            (lambda: image.plane(1), IndexError, "plane index 1 out of range"),
+            (lambda: image.planes[0][2, 0], IndexError, "pixel (2, 0) lies outside"),
+            (lambda: zrb.Image(0, 2), Exception, "width"),
+            (lambda: image.map(0, 0, 1, 1, 0, 0), Exception, ""),
+            (lambda: zrb.DeviceFactory.open("no::such::device"), Exception, "no::such::device"),
+            (lambda: zrb._from_kit_handle(zrb.device.DEVICE_TYPE, image.handle), TypeError,
+             "not a device"),
+            (lambda: zrb._from_kit_handle(0x1234, image.handle), TypeError, "no Python type"),
+        ]
+        for call, error, text in cases:
+            with self.subTest(text=text):
+                with self.assertRaises(error) as caught:
+                    call()
+                self.assertIn(text, str(caught.exception))
+        image.close()
+        with self.assertRaisesRegex(ValueError, "has been closed"):
+            image.handle
+        del image, cases, caught
+        self.assertNoHandleLeft()
+
+    def test_device_errors(self):
+        with Workspace():
+            device = VisionScript().open_device()
+            with self.assertRaisesRegex(TypeError, "unsupported stream type"):
+                device.stream(int)
+            with self.assertRaisesRegex(IndexError, "stream index 1 out of range"):
+                device.stream(zrb.ImageStream, 1)
+            stream = device.stream(zrb.ImageStream)
+            with self.assertRaises(Exception):
+                stream.stop()  # not running
+            del device, stream
+        self.assertNoHandleLeft()
+
+
+if __name__ == "__main__":
+    unittest.main()
