@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 // The embedded interpreter is never shut down and keeps its memory to the
 // end of the process, as it does in the script lab.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 
 namespace zrpytest {
 namespace {

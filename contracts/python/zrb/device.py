@@ -2,6 +2,7 @@
 
 import datetime
 import enum
+import weakref
 from typing import List, Optional, Tuple, Type
 
 from . import _native
@@ -126,7 +127,9 @@ class GenICamDevice(KitObject):
             raise TypeError("the kit handle is not a device")
         device = cls.__new__(cls)
         KitObject.__init__(device, handle, adopt=adopt)
-        device._streams = {}
+        # Weak: a stream holds its device, and a cycle would keep both kit
+        # objects alive until the collector runs.
+        device._streams = weakref.WeakValueDictionary()
         return device
 
     def _info(self, item: int) -> str:

@@ -155,23 +155,22 @@ class Image(KitObject):
     def _read_geometry(self):
         self.width, self.height, self.plane_count, layout = _native.image_info(self.handle)
         self.layout = Layout(layout)
-        self._planes = None
 
+    # Planes are made on request and not kept: a plane holds its image, so a
+    # kept plane would tie the image into a cycle that only the collector
+    # breaks, and the image's kit object would outlive its last user.
     @property
     def planes(self):
-        """The planes, created on first use."""
-        if self._planes is None:
-            self._planes = [ImagePlane(self, i) for i in range(self.plane_count)]
-        return self._planes
+        return [ImagePlane(self, i) for i in range(self.plane_count)]
 
     def plane(self, index: int) -> ImagePlane:
         if not 0 <= index < self.plane_count:
             raise IndexError(f"plane index {index} out of range ({self.plane_count} planes)")
-        return self.planes[index]
+        return ImagePlane(self, index)
 
     @property
     def data_type(self) -> DataType:
-        return self.planes[0].data_type
+        return self.plane(0).data_type
 
     def copy(self) -> "Image":
         """A new image (planar) with the same size, data type and samples."""
