@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "remap_kernels.h"
@@ -74,10 +75,52 @@ void store8(std::byte* target, std::ptrdiff_t xinc, __m256i values) {
     }
 }
 
+// Bytes a window fetch reads from the start of each of its three rows.
+template <class Sample>
+constexpr std::ptrdiff_t kWindowBytes = sizeof(Sample) == 1 ? 16 : 34;
+
+// The (P(x0), P(x0+1)) pairs of one source row as the gathers deliver them,
+// from a window of that row starting at the group's leftmost corner; column
+// is each lane's corner relative to that start (0 to 14).
+template <class Sample>
+struct RowWindow {
+    __m256i control;
+    __m256i half;
+    __m256 odd;
+
+    explicit RowWindow(__m256i column) {
+        if constexpr (sizeof(Sample) == 1) {
+            // Bytes column and column + 1 into the lane's low word.
+            control = _mm256_add_epi32(_mm256_or_si256(column, _mm256_slli_epi32(column, 8)),
+                                       _mm256_set1_epi32(static_cast<int32_t>(0x80800100u)));
+        } else {
+            // Sample pairs starting at an even column come from the window
+            // itself, at an odd one from the window shifted by one sample.
+            half = _mm256_srli_epi32(column, 1);
+            odd = _mm256_castsi256_ps(_mm256_slli_epi32(column, 31));
+        }
+    }
+
+    __m256i pairs(const std::byte* row) const {
+        if constexpr (sizeof(Sample) == 1) {
+            const __m256i bytes =
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+            return _mm256_shuffle_epi8(bytes, control);
+        } else {
+            const __m256i even = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)), half);
+            const __m256i shifted = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2)), half);
+            return _mm256_castps_si256(
+                _mm256_blendv_ps(_mm256_castsi256_ps(even), _mm256_castsi256_ps(shifted), odd));
+        }
+    }
+};
+
 // All planes share their increments here, so corners, offsets and weights
 // are computed once per pixel for all of them.
 template <class Sample, bool Paired>
-void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset) {
+void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t maxOffset) {
     const SourcePlane& first = job.input[0];
     const std::ptrdiff_t outXinc = targetIncrement<Sample>(job.output[0].xinc);
     const std::ptrdiff_t outYinc = targetIncrement<Sample>(job.output[0].yinc);
@@ -88,6 +131,13 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset) {
     const __m256i lastY = _mm256_set1_epi32(job.inputHeight - 2);
     const __m256i guard = _mm256_set1_epi32(static_cast<int32_t>(guardOffset));
     const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256i oneRow = _mm256_set1_epi32(1);
+    const __m256i widestSpan = _mm256_set1_epi32(14);
+    const __m256i lastLane = _mm256_set1_epi32(7);
+    // The highest byte a window fetch reads, relative to its first row's start.
+    const std::ptrdiff_t rowStep = first.yinc;
+    const std::ptrdiff_t windowReach =
+        kWindowBytes<Sample> - 1 + std::max<std::ptrdiff_t>(0, 2 * first.yinc);
 
     for (int32_t r = job.firstRow; r < job.firstRow + job.rowCount; ++r) {
         const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(r) * job.outputWidth;
@@ -107,6 +157,179 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset) {
             const __m256i y0 = _mm256_cvttps_epi32(floorY);
             // Unsigned x0 <= width - 2 is 0 <= x0 < width - 1; out-of-range
             // and NaN positions convert to INT32_MIN and fail it too.
+            const __m256i valid =
+                _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x0, lastX), x0),
+                                 _mm256_cmpeq_epi32(_mm256_min_epu32(y0, lastY), y0));
+            const __m256 dx = _mm256_sub_ps(sx, floorX);
+            const __m256 dy = _mm256_sub_ps(sy, floorY);
+            const __m256 ex = _mm256_sub_ps(one, dx);
+            const __m256 ey = _mm256_sub_ps(one, dy);
+            const __m256 w0 = _mm256_mul_ps(ex, ey);
+            const __m256 w1 = _mm256_mul_ps(dx, ey);
+            const __m256 w2 = _mm256_mul_ps(ex, dy);
+            const __m256 w3 = _mm256_mul_ps(dx, dy);
+            const auto blendAndStore = [&](int32_t p, __m256i p00, __m256i p10, __m256i p01,
+                                           __m256i p11) {
+                __m256 value = _mm256_mul_ps(_mm256_cvtepi32_ps(p00), w0);
+                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p10), w1));
+                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p01), w2));
+                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p11), w3));
+                const __m256i result =
+                    _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)), valid);
+                store8<Sample>(target[p] + u * outXinc, outXinc, result);
+            };
+            if constexpr (Paired) {
+                // A smooth map keeps the eight corners within a few columns
+                // right of the first one and within two rows: then three row
+                // windows and shuffles replace the gathers.
+                const __m256i left = _mm256_broadcastd_epi32(_mm256_castsi256_si128(x0));
+                const __m256i topRow =
+                    _mm256_min_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(y0)),
+                                     _mm256_permutevar8x32_epi32(y0, lastLane));
+                const __m256i column = _mm256_sub_epi32(x0, left);
+                const __m256i row = _mm256_sub_epi32(y0, topRow);
+                const __m256i inWindow = _mm256_and_si256(
+                    valid, _mm256_and_si256(
+                               _mm256_cmpeq_epi32(_mm256_min_epu32(column, widestSpan), column),
+                               _mm256_cmpeq_epi32(_mm256_min_epu32(row, oneRow), row)));
+                if (_mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) == 0xFF) {
+                    const int32_t x = _mm256_cvtsi256_si32(left);
+                    const int32_t y = _mm256_cvtsi256_si32(topRow);
+                    const std::ptrdiff_t start =
+                        x * static_cast<std::ptrdiff_t>(sizeof(Sample)) + y * rowStep;
+                    if (y + 2 < job.inputHeight && start + windowReach <= maxOffset) {
+                        const RowWindow<Sample> window(column);
+                        const __m256i lower = _mm256_cmpeq_epi32(row, oneRow);
+                        for (int32_t p = 0; p < job.planes; ++p) {
+                            const std::byte* at = job.input[p].base + start;
+                            const __m256i upper = window.pairs(at);
+                            const __m256i second = window.pairs(at + rowStep);
+                            const __m256i third = window.pairs(at + 2 * rowStep);
+                            const __m256i top = _mm256_blendv_epi8(upper, second, lower);
+                            const __m256i bottom = _mm256_blendv_epi8(second, third, lower);
+                            blendAndStore(p, lowBits<Sample>(top), highSample<Sample>(top),
+                                          lowBits<Sample>(bottom), highSample<Sample>(bottom));
+                        }
+                        continue;
+                    }
+                }
+            }
+            const __m256i offset =
+                _mm256_add_epi32(_mm256_mullo_epi32(x0, xinc), _mm256_mullo_epi32(y0, yinc));
+            const __m256i nearEnd = _mm256_and_si256(valid, _mm256_cmpgt_epi32(offset, guard));
+            if (!_mm256_testz_si256(nearEnd, nearEnd)) {
+                for (int32_t p = 0; p < job.planes; ++p) {
+                    std::byte* t = target[p] + u * outXinc;
+                    for (int32_t i = 0; i < 8; ++i, t += outXinc) {
+                        storeSample(
+                            t, remapSample<Sample>(job.input[p], job.inputWidth, job.inputHeight,
+                                                   rowX[u + i], rowY[u + i]));
+                    }
+                }
+                continue;
+            }
+            const __m256i offsetBelow = _mm256_add_epi32(offset, yinc);
+            for (int32_t p = 0; p < job.planes; ++p) {
+                const std::byte* base = job.input[p].base;
+                __m256i p00, p10, p01, p11;
+                if constexpr (Paired) {
+                    const __m256i top = gather(base, offset, valid);
+                    const __m256i bottom = gather(base, offsetBelow, valid);
+                    p00 = lowBits<Sample>(top);
+                    p10 = highSample<Sample>(top);
+                    p01 = lowBits<Sample>(bottom);
+                    p11 = highSample<Sample>(bottom);
+                } else {
+                    p00 = lowBits<Sample>(gather(base, offset, valid));
+                    p10 = lowBits<Sample>(gather(base, _mm256_add_epi32(offset, xinc), valid));
+                    p01 = lowBits<Sample>(gather(base, offsetBelow, valid));
+                    p11 = lowBits<Sample>(gather(base, _mm256_add_epi32(offset, xyinc), valid));
+                }
+                blendAndStore(p, p00, p10, p01, p11);
+            }
+        }
+        for (; u < job.outputWidth; ++u) {
+            for (int32_t p = 0; p < job.planes; ++p) {
+                storeSample(target[p] + u * outXinc,
+                            remapSample<Sample>(job.input[p], job.inputWidth, job.inputHeight,
+                                                rowX[u], rowY[u]));
+            }
+        }
+    }
+}
+
+// Interleaved planes of at most four bytes per pixel: one gather per corner
+// fetches every plane's sample at once.
+template <class Sample>
+bool interleaved(const RemapJob& job, bool input) {
+    const std::ptrdiff_t size = sizeof(Sample);
+    if (job.planes < 2 || job.planes * size > 4) {
+        return false;
+    }
+    for (int32_t p = 0; p < job.planes; ++p) {
+        const std::byte* base = input ? job.input[p].base : job.output[p].base;
+        const std::byte* first = input ? job.input[0].base : job.output[0].base;
+        const std::ptrdiff_t xinc =
+            input ? job.input[0].xinc : targetIncrement<Sample>(job.output[0].xinc);
+        if (base != first + p * size || xinc != job.planes * size) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes eight pixels of packed samples (plane p in bits p * sample size).
+void storePixels(std::byte* target, int32_t pixelBytes, __m256i pixels) {
+    if (pixelBytes == 4) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), pixels);
+        return;
+    }
+    // Three bytes per pixel: drop every fourth byte within each half.
+    const __m256i compact = _mm256_shuffle_epi8(
+        pixels, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4,
+                                 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m128i low = _mm256_castsi256_si128(compact);
+    const __m128i high = _mm256_extracti128_si256(compact, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), low);
+    const int32_t lowTail = _mm_extract_epi32(low, 2);
+    std::memcpy(target + 8, &lowTail, 4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target + 12), high);
+    const int32_t highTail = _mm_extract_epi32(high, 2);
+    std::memcpy(target + 20, &highTail, 4);
+}
+
+template <class Sample>
+void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset) {
+    const SourcePlane& first = job.input[0];
+    const bool packedOutput = interleaved<Sample>(job, false);
+    const int32_t pixelBytes = job.planes * static_cast<int32_t>(sizeof(Sample));
+    const std::ptrdiff_t outXinc = targetIncrement<Sample>(job.output[0].xinc);
+    const std::ptrdiff_t outYinc = targetIncrement<Sample>(job.output[0].yinc);
+    const __m256i xinc = _mm256_set1_epi32(static_cast<int32_t>(first.xinc));
+    const __m256i yinc = _mm256_set1_epi32(static_cast<int32_t>(first.yinc));
+    const __m256i xyinc = _mm256_set1_epi32(static_cast<int32_t>(first.xinc + first.yinc));
+    const __m256i lastX = _mm256_set1_epi32(job.inputWidth - 2);
+    const __m256i lastY = _mm256_set1_epi32(job.inputHeight - 2);
+    const __m256i guard = _mm256_set1_epi32(static_cast<int32_t>(guardOffset));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const std::byte* base = first.base;
+
+    for (int32_t r = job.firstRow; r < job.firstRow + job.rowCount; ++r) {
+        const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(r) * job.outputWidth;
+        const float* rowX = job.sourceX + rowStart;
+        const float* rowY = job.sourceY + rowStart;
+        std::array<std::byte*, kMaxPlanes> target{};
+        for (int32_t p = 0; p < job.planes; ++p) {
+            target[p] = job.output[p].base + r * outYinc;
+        }
+        int32_t u = 0;
+        for (; u + 8 <= job.outputWidth; u += 8) {
+            const __m256 sx = _mm256_loadu_ps(rowX + u);
+            const __m256 sy = _mm256_loadu_ps(rowY + u);
+            const __m256 floorX = _mm256_floor_ps(sx);
+            const __m256 floorY = _mm256_floor_ps(sy);
+            const __m256i x0 = _mm256_cvttps_epi32(floorX);
+            const __m256i y0 = _mm256_cvttps_epi32(floorY);
             const __m256i valid =
                 _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x0, lastX), x0),
                                  _mm256_cmpeq_epi32(_mm256_min_epu32(y0, lastY), y0));
@@ -132,30 +355,31 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset) {
             const __m256 w1 = _mm256_mul_ps(dx, ey);
             const __m256 w2 = _mm256_mul_ps(ex, dy);
             const __m256 w3 = _mm256_mul_ps(dx, dy);
-            const __m256i offsetBelow = _mm256_add_epi32(offset, yinc);
+            const __m256i g00 = gather(base, offset, valid);
+            const __m256i g10 = gather(base, _mm256_add_epi32(offset, xinc), valid);
+            const __m256i g01 = gather(base, _mm256_add_epi32(offset, yinc), valid);
+            const __m256i g11 = gather(base, _mm256_add_epi32(offset, xyinc), valid);
+            __m256i pixels = _mm256_setzero_si256();
             for (int32_t p = 0; p < job.planes; ++p) {
-                const std::byte* base = job.input[p].base;
-                __m256i p00, p10, p01, p11;
-                if constexpr (Paired) {
-                    const __m256i top = gather(base, offset, valid);
-                    const __m256i bottom = gather(base, offsetBelow, valid);
-                    p00 = lowBits<Sample>(top);
-                    p10 = highSample<Sample>(top);
-                    p01 = lowBits<Sample>(bottom);
-                    p11 = highSample<Sample>(bottom);
-                } else {
-                    p00 = lowBits<Sample>(gather(base, offset, valid));
-                    p10 = lowBits<Sample>(gather(base, _mm256_add_epi32(offset, xinc), valid));
-                    p01 = lowBits<Sample>(gather(base, offsetBelow, valid));
-                    p11 = lowBits<Sample>(gather(base, _mm256_add_epi32(offset, xyinc), valid));
-                }
-                __m256 value = _mm256_mul_ps(_mm256_cvtepi32_ps(p00), w0);
-                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p10), w1));
-                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p01), w2));
-                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p11), w3));
+                const __m128i shift =
+                    _mm_cvtsi32_si128(p * 8 * static_cast<int32_t>(sizeof(Sample)));
+                const auto sample = [&](__m256i g) {
+                    return lowBits<Sample>(_mm256_srl_epi32(g, shift));
+                };
+                __m256 value = _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g00)), w0);
+                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g10)), w1));
+                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g01)), w2));
+                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g11)), w3));
                 const __m256i result =
                     _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)), valid);
-                store8<Sample>(target[p] + u * outXinc, outXinc, result);
+                if (packedOutput) {
+                    pixels = _mm256_or_si256(pixels, _mm256_sll_epi32(result, shift));
+                } else {
+                    store8<Sample>(target[p] + u * outXinc, outXinc, result);
+                }
+            }
+            if (packedOutput) {
+                storePixels(target[0] + u * outXinc, pixelBytes, pixels);
             }
         }
         for (; u < job.outputWidth; ++u) {
@@ -211,11 +435,16 @@ void remapRowsAvx2(const RemapJob& job) {
         return;
     }
     const std::ptrdiff_t below = std::max<std::ptrdiff_t>(0, in.yinc);
+    if (interleaved<Sample>(job, true)) {
+        remapInterleaved<Sample>(job, layout.maxOffset - 3 - below - in.xinc);
+        return;
+    }
     if (in.xinc == static_cast<std::ptrdiff_t>(sizeof(Sample))) {
-        remapShared<Sample, true>(job, layout.maxOffset - 3 - below);
+        remapShared<Sample, true>(job, layout.maxOffset - 3 - below, layout.maxOffset);
     } else {
         remapShared<Sample, false>(
-            job, layout.maxOffset - 3 - below - std::max<std::ptrdiff_t>(0, in.xinc));
+            job, layout.maxOffset - 3 - below - std::max<std::ptrdiff_t>(0, in.xinc),
+            layout.maxOffset);
     }
 }
 

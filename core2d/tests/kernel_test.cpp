@@ -114,6 +114,7 @@ struct KernelCase {
     Layout layout;
     int32_t planes;
     int32_t sample;
+    Layout outputLayout;
 };
 
 class VectorKernel : public testing::TestWithParam<KernelCase> {};
@@ -125,7 +126,7 @@ TEST_P(VectorKernel, GivesTheScalarBitsOverWholeImages) {
     if (fast == plain) {
         GTEST_SKIP() << "no vector kernel on this processor";
     }
-    const auto [name, layout, planes, sample] = GetParam();
+    const auto [name, layout, planes, sample, outputLayout] = GetParam();
     const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 2},   {3, 2},    {7, 5},
                                                  {9, 9}, {33, 17}, {160, 120}};
     uint32_t seed = 1;
@@ -137,9 +138,9 @@ TEST_P(VectorKernel, GivesTheScalarBitsOverWholeImages) {
             fillRandom(in.memory, ++seed);
             std::vector<float> xs, ys;
             randomPositions(w, h, static_cast<std::size_t>(outW) * outH, ++seed, xs, ys);
-            Planes expected(outW, outH, planes, sample, layout);
+            Planes expected(outW, outH, planes, sample, outputLayout);
             std::fill(expected.memory.begin(), expected.memory.end(), std::byte{0xCD});
-            Planes actual(outW, outH, planes, sample, layout);
+            Planes actual(outW, outH, planes, sample, outputLayout);
             std::fill(actual.memory.begin(), actual.memory.end(), std::byte{0xCD});
             plain(jobFor(in, expected, planes, w, h, outW, outH, xs, ys));
             fast(jobFor(in, actual, planes, w, h, outW, outH, xs, ys));
@@ -149,14 +150,14 @@ TEST_P(VectorKernel, GivesTheScalarBitsOverWholeImages) {
 }
 
 TEST_P(VectorKernel, BandsOfRowsTogetherGiveTheWholeImage) {
-    const auto [name, layout, planes, sample] = GetParam();
+    const auto [name, layout, planes, sample, outputLayout] = GetParam();
     const RemapKernel kernel = core2d::remapKernelFor(sample * 8);
     Planes in(40, 30, planes, sample, layout);
     fillRandom(in.memory, 7);
     std::vector<float> xs, ys;
     randomPositions(40, 30, 37 * 29, 8, xs, ys);
-    Planes whole(37, 29, planes, sample, layout);
-    Planes banded(37, 29, planes, sample, layout);
+    Planes whole(37, 29, planes, sample, outputLayout);
+    Planes banded(37, 29, planes, sample, outputLayout);
     kernel(jobFor(in, whole, planes, 40, 30, 37, 29, xs, ys));
     for (int32_t first = 0; first < 29; first += 8) {
         RemapJob band = jobFor(in, banded, planes, 40, 30, 37, 29, xs, ys);
@@ -167,19 +168,22 @@ TEST_P(VectorKernel, BandsOfRowsTogetherGiveTheWholeImage) {
     EXPECT_EQ(whole.memory, banded.memory);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, VectorKernel,
-                         testing::Values(KernelCase{"Mono8", Layout::Planar, 1, 1},
-                                         KernelCase{"Mono16", Layout::Planar, 1, 2},
-                                         KernelCase{"ThreePlanes8", Layout::Planar, 3, 1},
-                                         KernelCase{"Interleaved3x8", Layout::Interleaved, 3, 1},
-                                         KernelCase{"Interleaved4x16", Layout::Interleaved, 4, 2},
-                                         KernelCase{"BottomUp8", Layout::BottomUp, 1, 1},
-                                         KernelCase{"BottomUp2x16", Layout::BottomUp, 2, 2},
-                                         KernelCase{"PaddedRows8", Layout::PaddedRows, 1, 1},
-                                         KernelCase{"PaddedRows16", Layout::PaddedRows, 2, 2}),
-                         [](const testing::TestParamInfo<KernelCase>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, VectorKernel,
+    testing::Values(KernelCase{"Mono8", Layout::Planar, 1, 1, Layout::Planar},
+                    KernelCase{"Mono16", Layout::Planar, 1, 2, Layout::Planar},
+                    KernelCase{"ThreePlanes8", Layout::Planar, 3, 1, Layout::Planar},
+                    KernelCase{"Interleaved3x8", Layout::Interleaved, 3, 1, Layout::Interleaved},
+                    KernelCase{"Interleaved4x8", Layout::Interleaved, 4, 1, Layout::Interleaved},
+                    KernelCase{"Interleaved2x16", Layout::Interleaved, 2, 2, Layout::Interleaved},
+                    KernelCase{"Interleaved4x16", Layout::Interleaved, 4, 2, Layout::Interleaved},
+                    KernelCase{"InterleavedToPlanar3x8", Layout::Interleaved, 3, 1, Layout::Planar},
+                    KernelCase{"PlanarToInterleaved3x8", Layout::Planar, 3, 1, Layout::Interleaved},
+                    KernelCase{"BottomUp8", Layout::BottomUp, 1, 1, Layout::BottomUp},
+                    KernelCase{"BottomUp2x16", Layout::BottomUp, 2, 2, Layout::Planar},
+                    KernelCase{"PaddedRows8", Layout::PaddedRows, 1, 1, Layout::PaddedRows},
+                    KernelCase{"PaddedRows16", Layout::PaddedRows, 2, 2, Layout::PaddedRows}),
+    [](const testing::TestParamInfo<KernelCase>& info) { return info.param.name; });
 
 // Kernels by name, so every blend rule is checked on every path.
 std::vector<std::pair<const char*, RemapKernel>> kernels(int32_t bits) {
