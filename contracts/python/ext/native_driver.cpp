@@ -12,15 +12,6 @@
 namespace zrpy {
 namespace {
 
-// Runs a kit call with the interpreter lock released.
-template <class Call>
-auto withoutLock(Call&& call) {
-    PyThreadState* state = PyEval_SaveThread();
-    auto result = std::forward<Call>(call)();
-    PyEval_RestoreThread(state);
-    return result;
-}
-
 // A text by the two-call pattern; false with the Python error set.
 template <class Read>
 bool readText(Read&& read, std::string& text) {

@@ -5,6 +5,7 @@
 
 #include "ZRBase.h"
 #include "native_functions.h"
+#include "native_support.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ PyObject* release(PyObject*, PyObject* argument) {
         }
         Py_RETURN_NONE;
     }
-    // Disposing a Python value takes the interpreter lock again, which the
-    // calling thread holds: that nests.
-    if (ZRBReleaseReference(handle) < 0) {
+    // The last release may dispose a stream (which stops its acquisition)
+    // or a Python value (which takes the interpreter lock itself).
+    if (zrpy::withoutLock([&] { return ZRBReleaseReference(handle); }) < 0) {
         PyErr_SetString(PyExc_ValueError, "invalid kit handle");
         return nullptr;
     }

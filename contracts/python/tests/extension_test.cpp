@@ -469,6 +469,8 @@ TEST_F(PythonTest, ReleasingEveryHandleLeavesNoPythonObjectBehind) {
         Handle element;
         ASSERT_EQ(py->elementGet(inTuple.get(), 1, element.out()), 0);
         EXPECT_FALSE(readBool(eval("probes[0]() is None").get()));
+        // The host lets go through the image library's generic release.
+        EXPECT_EQ(ZRCImgRelease(instance.take()), 0);
     }
     EXPECT_EQ(ZRBLiveHandleCount(), before);
     EXPECT_TRUE(readBool(eval("probes[0]() is None").get()));
