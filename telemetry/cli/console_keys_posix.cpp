@@ -14,6 +14,10 @@ ConsoleKeyMode::ConsoleKeyMode() {
     auto saved = std::make_unique<Saved>();
     if (::isatty(STDIN_FILENO) == 0 || ::tcgetattr(STDIN_FILENO, &saved->mode) != 0)
         return;
+    // A background job leaves its controlling terminal alone: changing it would stop the job.
+    const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
+    if (foreground != -1 && foreground != ::getpgrp())
+        return;
     termios keys = saved->mode;
     keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     keys.c_cc[VMIN] = 1;
