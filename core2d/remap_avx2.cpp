@@ -134,6 +134,7 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
     const __m256i oneRow = _mm256_set1_epi32(1);
     const __m256i widestSpan = _mm256_set1_epi32(14);
     const __m256i lastLane = _mm256_set1_epi32(7);
+    constexpr int kBits = 8 * sizeof(Sample);
     // The highest byte a window fetch reads, relative to its first row's start.
     const std::ptrdiff_t rowStep = first.yinc;
     const std::ptrdiff_t windowReach =
@@ -168,14 +169,17 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
             const __m256 w1 = _mm256_mul_ps(dx, ey);
             const __m256 w2 = _mm256_mul_ps(ex, dy);
             const __m256 w3 = _mm256_mul_ps(dx, dy);
+            // Complete neighbourhoods of finite weights blend to 0 .. 2^bits - 1
+            // already; only groups with lanes outside the input need masking.
             const auto blendAndStore = [&](int32_t p, __m256i p00, __m256i p10, __m256i p01,
-                                           __m256i p11) {
+                                           __m256i p11, bool allValid) {
                 __m256 value = _mm256_mul_ps(_mm256_cvtepi32_ps(p00), w0);
                 value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p10), w1));
                 value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p01), w2));
                 value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p11), w3));
                 const __m256i result =
-                    _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)), valid);
+                    allValid ? _mm256_cvttps_epi32(value)
+                             : _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)), valid);
                 store8<Sample>(target[p] + u * outXinc, outXinc, result);
             };
             if constexpr (Paired) {
@@ -207,8 +211,10 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                             const __m256i third = window.pairs(at + 2 * rowStep);
                             const __m256i top = _mm256_blendv_epi8(upper, second, lower);
                             const __m256i bottom = _mm256_blendv_epi8(second, third, lower);
-                            blendAndStore(p, lowBits<Sample>(top), highSample<Sample>(top),
-                                          lowBits<Sample>(bottom), highSample<Sample>(bottom));
+                            // The shuffles leave the upper half of each lane zero.
+                            blendAndStore(p, lowBits<Sample>(top), _mm256_srli_epi32(top, kBits),
+                                          lowBits<Sample>(bottom), _mm256_srli_epi32(bottom, kBits),
+                                          true);
                         }
                         continue;
                     }
@@ -245,7 +251,7 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                     p01 = lowBits<Sample>(gather(base, offsetBelow, valid));
                     p11 = lowBits<Sample>(gather(base, _mm256_add_epi32(offset, xyinc), valid));
                 }
-                blendAndStore(p, p00, p10, p01, p11);
+                blendAndStore(p, p00, p10, p01, p11, false);
             }
         }
         for (; u < job.outputWidth; ++u) {
@@ -299,7 +305,7 @@ void storePixels(std::byte* target, int32_t pixelBytes, __m256i pixels) {
 }
 
 template <class Sample>
-void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset) {
+void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t maxOffset) {
     const SourcePlane& first = job.input[0];
     const bool packedOutput = interleaved<Sample>(job, false);
     const int32_t pixelBytes = job.planes * static_cast<int32_t>(sizeof(Sample));
@@ -313,6 +319,65 @@ void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset) {
     const __m256i guard = _mm256_set1_epi32(static_cast<int32_t>(guardOffset));
     const __m256 one = _mm256_set1_ps(1.0f);
     const std::byte* base = first.base;
+    // Pixels of three bytes: each half of the group (four pixels) usually
+    // spans at most four neighbouring source pixels, one 16-byte window per
+    // row and half; byte shuffles then deliver what the gathers would.
+    const bool threeBytePixels = pixelBytes == 3;
+    const std::ptrdiff_t rowStep = first.yinc;
+    const std::ptrdiff_t windowReach = 15 + std::max<std::ptrdiff_t>(0, 2 * rowStep);
+    const __m256i halfStarts = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
+    const __m256i lastLane = _mm256_set1_epi32(7);
+    const __m256i widestSpan = _mm256_set1_epi32(3);
+    const __m256i oneRow = _mm256_set1_epi32(1);
+    const auto windowFetch = [&](__m256i x0, __m256i y0, __m256i valid, __m256i& g00, __m256i& g10,
+                                 __m256i& g01, __m256i& g11) {
+        const __m256i left = _mm256_permutevar8x32_epi32(x0, halfStarts);
+        const __m256i topRow = _mm256_min_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(y0)),
+                                                _mm256_permutevar8x32_epi32(y0, lastLane));
+        const __m256i column = _mm256_sub_epi32(x0, left);
+        const __m256i row = _mm256_sub_epi32(y0, topRow);
+        const __m256i inWindow = _mm256_and_si256(
+            valid,
+            _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(column, widestSpan), column),
+                             _mm256_cmpeq_epi32(_mm256_min_epu32(row, oneRow), row)));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) != 0xFF) {
+            return false;
+        }
+        const int32_t y = _mm256_cvtsi256_si32(topRow);
+        const std::ptrdiff_t startLow = _mm256_cvtsi256_si32(x0) * std::ptrdiff_t{3} + y * rowStep;
+        const std::ptrdiff_t startHigh =
+            _mm256_extract_epi32(x0, 4) * std::ptrdiff_t{3} + y * rowStep;
+        if (y + 2 >= job.inputHeight || std::max(startLow, startHigh) + windowReach > maxOffset) {
+            return false;
+        }
+        // Bytes 3c .. 3c+2 (corner) and 3c+3 .. 3c+5 (its right neighbour).
+        const __m256i c3 = _mm256_add_epi32(column, _mm256_add_epi32(column, column));
+        const __m256i corner = _mm256_add_epi32(
+            _mm256_or_si256(c3,
+                            _mm256_or_si256(_mm256_slli_epi32(c3, 8), _mm256_slli_epi32(c3, 16))),
+            _mm256_set1_epi32(static_cast<int32_t>(0x80020100u)));
+        const __m256i right = _mm256_add_epi32(corner, _mm256_set1_epi32(0x030303));
+        const auto window = [&](std::ptrdiff_t k) {
+            const __m128i low =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + startLow + k * rowStep));
+            const __m128i high =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + startHigh + k * rowStep));
+            return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        };
+        const __m256i w0 = window(0);
+        const __m256i w1 = window(1);
+        const __m256i w2 = window(2);
+        const __m256i lower = _mm256_cmpeq_epi32(row, oneRow);
+        g00 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w0, corner), _mm256_shuffle_epi8(w1, corner),
+                                 lower);
+        g10 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w0, right), _mm256_shuffle_epi8(w1, right),
+                                 lower);
+        g01 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w1, corner), _mm256_shuffle_epi8(w2, corner),
+                                 lower);
+        g11 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w1, right), _mm256_shuffle_epi8(w2, right),
+                                 lower);
+        return true;
+    };
 
     for (int32_t r = job.firstRow; r < job.firstRow + job.rowCount; ++r) {
         const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(r) * job.outputWidth;
@@ -333,20 +398,6 @@ void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset) {
             const __m256i valid =
                 _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x0, lastX), x0),
                                  _mm256_cmpeq_epi32(_mm256_min_epu32(y0, lastY), y0));
-            const __m256i offset =
-                _mm256_add_epi32(_mm256_mullo_epi32(x0, xinc), _mm256_mullo_epi32(y0, yinc));
-            const __m256i nearEnd = _mm256_and_si256(valid, _mm256_cmpgt_epi32(offset, guard));
-            if (!_mm256_testz_si256(nearEnd, nearEnd)) {
-                for (int32_t p = 0; p < job.planes; ++p) {
-                    std::byte* t = target[p] + u * outXinc;
-                    for (int32_t i = 0; i < 8; ++i, t += outXinc) {
-                        storeSample(
-                            t, remapSample<Sample>(job.input[p], job.inputWidth, job.inputHeight,
-                                                   rowX[u + i], rowY[u + i]));
-                    }
-                }
-                continue;
-            }
             const __m256 dx = _mm256_sub_ps(sx, floorX);
             const __m256 dy = _mm256_sub_ps(sy, floorY);
             const __m256 ex = _mm256_sub_ps(one, dx);
@@ -355,10 +406,27 @@ void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset) {
             const __m256 w1 = _mm256_mul_ps(dx, ey);
             const __m256 w2 = _mm256_mul_ps(ex, dy);
             const __m256 w3 = _mm256_mul_ps(dx, dy);
-            const __m256i g00 = gather(base, offset, valid);
-            const __m256i g10 = gather(base, _mm256_add_epi32(offset, xinc), valid);
-            const __m256i g01 = gather(base, _mm256_add_epi32(offset, yinc), valid);
-            const __m256i g11 = gather(base, _mm256_add_epi32(offset, xyinc), valid);
+            __m256i g00, g10, g01, g11;
+            if (!(threeBytePixels && windowFetch(x0, y0, valid, g00, g10, g01, g11))) {
+                const __m256i offset =
+                    _mm256_add_epi32(_mm256_mullo_epi32(x0, xinc), _mm256_mullo_epi32(y0, yinc));
+                const __m256i nearEnd = _mm256_and_si256(valid, _mm256_cmpgt_epi32(offset, guard));
+                if (!_mm256_testz_si256(nearEnd, nearEnd)) {
+                    for (int32_t p = 0; p < job.planes; ++p) {
+                        std::byte* t = target[p] + u * outXinc;
+                        for (int32_t i = 0; i < 8; ++i, t += outXinc) {
+                            storeSample(
+                                t, remapSample<Sample>(job.input[p], job.inputWidth,
+                                                       job.inputHeight, rowX[u + i], rowY[u + i]));
+                        }
+                    }
+                    continue;
+                }
+                g00 = gather(base, offset, valid);
+                g10 = gather(base, _mm256_add_epi32(offset, xinc), valid);
+                g01 = gather(base, _mm256_add_epi32(offset, yinc), valid);
+                g11 = gather(base, _mm256_add_epi32(offset, xyinc), valid);
+            }
             __m256i pixels = _mm256_setzero_si256();
             for (int32_t p = 0; p < job.planes; ++p) {
                 const __m128i shift =
@@ -436,7 +504,7 @@ void remapRowsAvx2(const RemapJob& job) {
     }
     const std::ptrdiff_t below = std::max<std::ptrdiff_t>(0, in.yinc);
     if (interleaved<Sample>(job, true)) {
-        remapInterleaved<Sample>(job, layout.maxOffset - 3 - below - in.xinc);
+        remapInterleaved<Sample>(job, layout.maxOffset - 3 - below - in.xinc, layout.maxOffset);
         return;
     }
     if (in.xinc == static_cast<std::ptrdiff_t>(sizeof(Sample))) {

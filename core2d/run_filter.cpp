@@ -1,6 +1,7 @@
 // UndistFilter::run: checks the images, then remaps all planes on the
 // calling thread or on bands of rows in worker threads.
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -15,21 +16,28 @@ namespace {
 
 // Workers are joined when this goes out of scope, also when starting a later
 // one fails, so no thread outlives the run.
-void runBands(RemapKernel kernel, const RemapJob& whole, const RunPlan& plan) {
+void runChunks(RemapKernel kernel, const RemapJob& whole, const RunPlan& plan) {
     if (plan.threads == 0) {
         kernel(whole);
         return;
     }
+    std::atomic<int32_t> nextRow{0};
+    const auto work = [&] {
+        for (;;) {
+            const int32_t first = nextRow.fetch_add(plan.rowsPerChunk, std::memory_order_relaxed);
+            if (first >= whole.rowCount) {
+                return;
+            }
+            RemapJob chunk = whole;
+            chunk.firstRow = first;
+            chunk.rowCount = std::min(plan.rowsPerChunk, whole.rowCount - first);
+            kernel(chunk);
+        }
+    };
     std::vector<std::jthread> workers;
     workers.reserve(static_cast<std::size_t>(plan.threads));
     for (int32_t j = 0; j < plan.threads; ++j) {
-        RemapJob band = whole;
-        band.firstRow = j * plan.rowsPerBand;
-        band.rowCount = std::min(whole.rowCount, band.firstRow + plan.rowsPerBand) - band.firstRow;
-        if (band.rowCount <= 0) {
-            continue;
-        }
-        workers.emplace_back(kernel, band);
+        workers.emplace_back(work);
     }
 }
 
@@ -86,7 +94,7 @@ void UndistFilter::run(int32_t threading, ZRCImgHandle input, ZRCImgHandle outpu
         job.planes = p + 1;
     }
     if (job.planes > 0) {
-        runBands(kernel, job, plan);
+        runChunks(kernel, job, plan);
     }
     if (accessFailed) {
         throw zrbBase::runtime_error("Linear access failed");

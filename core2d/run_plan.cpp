@@ -1,5 +1,6 @@
 #include "run_plan.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "undist_filter.h"
@@ -30,7 +31,8 @@ RunPlan planRun(int32_t threadCount, int32_t planes, int32_t outputHeight) {
         return {0, outputHeight};
     }
     const int32_t threads = perPlane * planes;
-    return {threads, (outputHeight + threads - 1) / threads};
+    const int32_t band = (outputHeight + threads - 1) / threads;
+    return {threads, std::clamp(band / 8, 1, 16)};
 }
 
 }  // namespace core2d

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -37,19 +38,31 @@ const char* const kCalibration = R"({
 
 int repetitions = 15;
 
-template <class F>
-double medianMs(F&& body) {
-    body();  // warm caches and pages
-    std::vector<double> times;
-    for (int i = 0; i < repetitions; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+double elapsedMs(const std::function<void()>& body) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// Median times of the contenders, run in turns within each repetition so
+// that all of them meet the same load from other processes.
+std::vector<double> medianMs(const std::vector<std::function<void()>>& contenders) {
+    std::vector<std::vector<double>> times(contenders.size());
+    for (const auto& body : contenders) {
+        body();  // warm caches and pages
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    for (int i = 0; i < repetitions; ++i) {
+        for (std::size_t c = 0; c < contenders.size(); ++c) {
+            times[c].push_back(elapsedMs(contenders[c]));
+        }
+    }
+    std::vector<double> medians;
+    for (auto& t : times) {
+        std::sort(t.begin(), t.end());
+        medians.push_back(t[t.size() / 2]);
+    }
+    return medians;
 }
 
 void check(int32_t result, const char* what) {
@@ -107,9 +120,6 @@ void imageCase(void* filter, const ImageCase& c) {
             "ZRCImgWritePlane");
     }
     const ZRCImgHandle out = output.get();
-    const double ours = medianMs(
-        [&] { check(ZRC2DUndistortionFilterRun(filter, c.threading, input.get(), &out), "run"); });
-
     cv::setNumThreads(c.cvThreads);
     const cv::Size size(kWidth, kHeight);
     cv::Mat floatX, floatY, fixedXY, fixedFraction, target;
@@ -117,12 +127,17 @@ void imageCase(void* filter, const ImageCase& c) {
                                 CV_32FC1, floatX, floatY);
     cv::initUndistortRectifyMap(cameraMatrix(), distortion(), cv::Mat(), cameraMatrix(), size,
                                 CV_16SC2, fixedXY, fixedFraction);
-    const double cvFloat = medianMs([&] {
-        cv::remap(source, target, floatX, floatY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+    const std::vector<double> times = medianMs({
+        [&] { check(ZRC2DUndistortionFilterRun(filter, c.threading, input.get(), &out), "run"); },
+        [&] {
+            cv::remap(source, target, floatX, floatY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+        },
+        [&] {
+            cv::remap(source, target, fixedXY, fixedFraction, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                      0);
+        },
     });
-    const double cvFixed = medianMs([&] {
-        cv::remap(source, target, fixedXY, fixedFraction, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
-    });
+    const double ours = times[0], cvFloat = times[1], cvFixed = times[2];
 
     // The two must show the same picture (they differ in rounding only).
     cv::remap(source, target, floatX, floatY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
@@ -143,20 +158,24 @@ void imageCase(void* filter, const ImageCase& c) {
 }
 
 void mapBuilding() {
-    const double ours = medianMs([] {
-        void* filter = nullptr;
-        int32_t w = 0, h = 0;
-        check(ZRC2DCreateUndistortionFilter(kCalibration, kWidth, kHeight, 0, 1, &filter, &w, &h),
-              "create");
-        ZRBReleaseReference(filter);
-    });
     for (const int threads : {1, 2}) {
         cv::setNumThreads(threads);
         cv::Mat floatX, floatY;
-        const double cv = medianMs([&] {
-            cv::initUndistortRectifyMap(cameraMatrix(), distortion(), cv::Mat(), cameraMatrix(),
-                                        cv::Size(kWidth, kHeight), CV_32FC1, floatX, floatY);
+        const std::vector<double> times = medianMs({
+            [] {
+                void* filter = nullptr;
+                int32_t w = 0, h = 0;
+                check(ZRC2DCreateUndistortionFilter(kCalibration, kWidth, kHeight, 0, 1, &filter,
+                                                    &w, &h),
+                      "create");
+                ZRBReleaseReference(filter);
+            },
+            [&] {
+                cv::initUndistortRectifyMap(cameraMatrix(), distortion(), cv::Mat(), cameraMatrix(),
+                                            cv::Size(kWidth, kHeight), CV_32FC1, floatX, floatY);
+            },
         });
+        const double ours = times[0], cv = times[1];
         const double ratio = cv / ours;
         allGoalsMet = allGoalsMet && ratio >= 1.0;
         std::printf("%-28s %9.2f %9.2f %9s %7.2f %s\n",
@@ -177,17 +196,20 @@ void points() {
     void* filter = nullptr;
     check(ZRC2DCreateUndistortionPointFilter(kCalibration, &filter), "create points");
     std::vector<double> result(points.size());
-    const double ours = medianMs([&] {
-        check(ZRC2DUndistortionPointFilterRun(filter, points.data(), kCount, result.data()),
-              "points");
-    });
     cv::setNumThreads(1);
     const cv::Mat source(kCount, 1, CV_64FC2, points.data());
     cv::Mat target;
-    const double cv = medianMs([&] {
-        cv::undistortPoints(source, target, cameraMatrix(), distortion(), cv::noArray(),
-                            cameraMatrix());
+    const std::vector<double> times = medianMs({
+        [&] {
+            check(ZRC2DUndistortionPointFilterRun(filter, points.data(), kCount, result.data()),
+                  "points");
+        },
+        [&] {
+            cv::undistortPoints(source, target, cameraMatrix(), distortion(), cv::noArray(),
+                                cameraMatrix());
+        },
     });
+    const double ours = times[0], cv = times[1];
     double largest = 0;
     for (int i = 0; i < kCount; ++i) {
         const auto p = target.at<cv::Vec2d>(i);

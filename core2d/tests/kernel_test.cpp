@@ -138,6 +138,16 @@ TEST_P(VectorKernel, GivesTheScalarBitsOverWholeImages) {
             fillRandom(in.memory, ++seed);
             std::vector<float> xs, ys;
             randomPositions(w, h, static_cast<std::size_t>(outW) * outH, ++seed, xs, ys);
+            if (extra == 0) {
+                // A smooth map, as lenses give: the vector path then reads
+                // rows of neighbouring source pixels instead of gathering.
+                for (int32_t v = 0; v < outH; ++v) {
+                    for (int32_t u = 0; u < outW; ++u) {
+                        xs[v * outW + u] = 0.93f * u + 0.37f + 0.05f * v;
+                        ys[v * outW + u] = 0.96f * v + 0.21f + 0.03f * u;
+                    }
+                }
+            }
             Planes expected(outW, outH, planes, sample, outputLayout);
             std::fill(expected.memory.begin(), expected.memory.end(), std::byte{0xCD});
             Planes actual(outW, outH, planes, sample, outputLayout);

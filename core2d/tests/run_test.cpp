@@ -182,16 +182,17 @@ TEST(Run, DifferentInputAndOutputLayoutsAgree) {
 
 TEST(RunPlan, SharesThreadsOutPerPlane) {
     struct Row {
-        int32_t threading, planes, height, threads, rowsPerBand;
+        int32_t threading, planes, height, threads, rowsPerChunk;
     };
-    for (const Row& r :
-         {Row{0, 1, 48, 0, 48}, Row{2, 1, 48, 2, 24}, Row{2, 1, 5, 2, 3},
-          Row{2, 3, 48, 0, 48},  // fewer threads than planes: calling thread
-          Row{4, 3, 48, 3, 16}, Row{8, 3, 48, 6, 8}, Row{16, 1, 5, 16, 1}, Row{16, 4, 48, 16, 3}}) {
+    // Rows per chunk: an eighth of an even share, 1 to 16.
+    for (const Row& r : {Row{0, 1, 48, 0, 48}, Row{2, 1, 48, 2, 3}, Row{2, 1, 5, 2, 1},
+                         Row{2, 3, 48, 0, 48},  // fewer threads than planes: calling thread
+                         Row{4, 3, 48, 3, 2}, Row{8, 3, 48, 6, 1}, Row{16, 1, 5, 16, 1},
+                         Row{2, 1, 2048, 2, 16}, Row{4, 3, 2048, 3, 16}}) {
         const core2d::RunPlan plan =
             core2d::planRun(core2d::threadCountOf(r.threading), r.planes, r.height);
         EXPECT_EQ(plan.threads, r.threads) << r.threading << " on " << r.planes;
-        EXPECT_EQ(plan.rowsPerBand, r.rowsPerBand) << r.threading << " on " << r.planes;
+        EXPECT_EQ(plan.rowsPerChunk, r.rowsPerChunk) << r.threading << " on " << r.planes;
     }
     EXPECT_GE(core2d::threadCountOf(-1), 0);
 }
