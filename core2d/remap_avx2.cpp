@@ -323,6 +323,19 @@ void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrd
     // spans at most four neighbouring source pixels, one 16-byte window per
     // row and half; byte shuffles then deliver what the gathers would.
     const bool threeBytePixels = pixelBytes == 3;
+    // Byte shuffles that move plane p's sample of each lane's pixel into the
+    // lane's low bytes and clear the rest.
+    __m256i planeSample[kMaxPlanes] = {};
+    for (int32_t p = 0; p < job.planes; ++p) {
+        alignas(32) int8_t control[32];
+        for (int i = 0; i < 32; ++i) {
+            const int inLane = i % 4;
+            control[i] = inLane < static_cast<int>(sizeof(Sample))
+                             ? static_cast<int8_t>((i % 16) - inLane + p * sizeof(Sample) + inLane)
+                             : static_cast<int8_t>(-128);
+        }
+        planeSample[p] = _mm256_load_si256(reinterpret_cast<const __m256i*>(control));
+    }
     const std::ptrdiff_t rowStep = first.yinc;
     const std::ptrdiff_t windowReach = 15 + std::max<std::ptrdiff_t>(0, 2 * rowStep);
     const __m256i halfStarts = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
@@ -407,7 +420,8 @@ void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrd
             const __m256 w2 = _mm256_mul_ps(ex, dy);
             const __m256 w3 = _mm256_mul_ps(dx, dy);
             __m256i g00, g10, g01, g11;
-            if (!(threeBytePixels && windowFetch(x0, y0, valid, g00, g10, g01, g11))) {
+            const bool allValid = threeBytePixels && windowFetch(x0, y0, valid, g00, g10, g01, g11);
+            if (!allValid) {
                 const __m256i offset =
                     _mm256_add_epi32(_mm256_mullo_epi32(x0, xinc), _mm256_mullo_epi32(y0, yinc));
                 const __m256i nearEnd = _mm256_and_si256(valid, _mm256_cmpgt_epi32(offset, guard));
@@ -432,14 +446,15 @@ void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrd
                 const __m128i shift =
                     _mm_cvtsi32_si128(p * 8 * static_cast<int32_t>(sizeof(Sample)));
                 const auto sample = [&](__m256i g) {
-                    return lowBits<Sample>(_mm256_srl_epi32(g, shift));
+                    return _mm256_shuffle_epi8(g, planeSample[p]);
                 };
                 __m256 value = _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g00)), w0);
                 value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g10)), w1));
                 value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g01)), w2));
                 value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g11)), w3));
                 const __m256i result =
-                    _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)), valid);
+                    allValid ? _mm256_cvttps_epi32(value)
+                             : _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)), valid);
                 if (packedOutput) {
                     pixels = _mm256_or_si256(pixels, _mm256_sll_epi32(result, shift));
                 } else {

@@ -162,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{"Interleaved3x8", ZRCIMG_LAYOUT_INTERLEAVED, 3, false, false},
                     LayoutCase{"Interleaved4x16Cropped", ZRCIMG_LAYOUT_INTERLEAVED, 4, true, true},
                     LayoutCase{"BottomUp8", ZRCIMG_LAYOUT_BOTTOM_UP, 1, false, false},
+                    LayoutCase{"BottomUpInterleaved3x8",
+                               ZRCIMG_LAYOUT_BOTTOM_UP | ZRCIMG_LAYOUT_INTERLEAVED, 3, false, true},
                     LayoutCase{"BottomUpInterleaved3x16",
                                ZRCIMG_LAYOUT_BOTTOM_UP | ZRCIMG_LAYOUT_INTERLEAVED, 3, true,
                                false}),
