@@ -32,10 +32,9 @@ namespace {
 constexpr auto kPatience = 20s;
 const std::string kNoticeOnEnd = "ZROtelCollector unexpectedly terminated.\n";
 
-// Records its pid and arguments beside itself, prints two CR LF lines, runs on.
+// Records its arguments beside itself, prints two CR LF lines, runs on.
 const std::string kSleeperCollector =
     "#!/bin/sh\n"
-    "echo $$ > \"$0.pid\"\n"
     "printf '%s|' \"$@\" > \"$0.args\"\n"
     "printf 'one\\r\\ntwo\\r\\n'\n"
     "exec sleep 60\n";
@@ -57,14 +56,20 @@ bool eventually(const std::function<bool()>& condition) {
     return true;
 }
 
-// Gone, or a zombie waiting for whoever inherited it.
-bool processGone(pid_t pid) {
-    return eventually([pid] {
-        if (::kill(pid, 0) != 0 && errno == ESRCH)
-            return true;
-        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-        const auto close = stat.rfind(')');
-        return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z';
+// Every process started for a test inherits its unique TMP value; once the
+// test's signetactl has ended, none may be left.
+bool noProcessLeftWith(const std::string& marker) {
+    return eventually([&] {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const std::string env = readFile(entry.path() / "environ");
+            if (env.find('\0' + marker + '\0') != std::string::npos ||
+                env.starts_with(marker + '\0'))
+                return false;
+        }
+        return true;
     });
 }
 
@@ -138,9 +143,8 @@ protected:
     void installStandInCollector() {
         fs::create_symlink(fs::path(ZR_APP_DIR) / "zrotelcol", collector());
     }
-    pid_t collectorPid() const {
-        return std::atoi(readFile(collector().string() + ".pid").c_str());
-    }
+    std::string marker() const { return "TMP=" + root_.string(); }
+    bool noCollectorLeft() const { return noProcessLeftWith(marker()); }
 
     // The environment with the kit variables replaced; an empty value leaves one out.
     std::vector<std::string> environment(std::optional<fs::path> zrb,
@@ -152,7 +156,7 @@ protected:
                 !text.starts_with("TMP="))
                 env.emplace_back(text);
         }
-        env.push_back("TMP=" + root_.string());
+        env.push_back(marker());
         if (zrb)
             env.push_back("ZRB=" + zrb->string());
         if (zrbdata)
@@ -238,8 +242,7 @@ TEST_F(RunMode, InputAlreadyWaitingStopsTheRunAfterTheFirstPass) {
     EXPECT_TRUE(out().starts_with("\npress any key to stop...\n\n")) << out();
     EXPECT_TRUE(fs::exists(yamlPath()));
     EXPECT_TRUE(fs::exists(jsonPath()));
-    EXPECT_EQ(readFile(collector().string() + ".args"), "--config|" + yamlPath().string() + "|");
-    EXPECT_TRUE(processGone(collectorPid()));
+    EXPECT_TRUE(noCollectorLeft());
     char left = 0;
     EXPECT_EQ(::read(input.read, &left, 1), 1) << "the waiting input is not consumed";
 }
@@ -251,11 +254,12 @@ TEST_F(RunMode, EchoesCollectorOutputUntilAKeyIsPressed) {
 
     ASSERT_TRUE(outputShows("one\ntwo\n")) << out();
     EXPECT_EQ(out().find('\r'), std::string::npos);
+    EXPECT_EQ(readFile(collector().string() + ".args"), "--config|" + yamlPath().string() + "|");
     EXPECT_FALSE(waitExit(300ms)) << "an empty input is no key press";
     ASSERT_EQ(::write(input.write, "k", 1), 1);
     EXPECT_EQ(waitExit(), 0);
     EXPECT_EQ(err(), "");
-    EXPECT_TRUE(processGone(collectorPid()));
+    EXPECT_TRUE(noCollectorLeft());
 }
 
 TEST_F(RunMode, StopSignalsEndTheCollectorAndRestoreTheConsole) {
@@ -272,7 +276,7 @@ TEST_F(RunMode, StopSignalsEndTheCollectorAndRestoreTheConsole) {
         ::kill(pid, stopSignal);
         EXPECT_EQ(waitExit(), 0) << err();
         EXPECT_EQ(console.mode().c_lflag, before.c_lflag);
-        EXPECT_TRUE(processGone(collectorPid()));
+        EXPECT_TRUE(noCollectorLeft());
     }
 }
 
@@ -285,7 +289,7 @@ TEST_F(RunMode, KeyOnTheConsoleStopsTheRun) {
     ASSERT_EQ(::write(console.leader, "q", 1), 1);
     EXPECT_EQ(waitExit(), 0) << err();
     EXPECT_NE(console.mode().c_lflag & ICANON, 0U);
-    EXPECT_TRUE(processGone(collectorPid()));
+    EXPECT_TRUE(noCollectorLeft());
 }
 
 TEST_F(RunMode, CollectorThatEndsIsReportedAndTheRunWaitsForAKey) {
@@ -314,6 +318,7 @@ TEST_F(RunMode, StandInCollectorRunsWithTheWrittenConfiguration) {
     ASSERT_EQ(::write(input.write, "k", 1), 1);
     EXPECT_EQ(waitExit(), 0);
     EXPECT_EQ(err(), "");
+    EXPECT_TRUE(noCollectorLeft());
 }
 
 TEST_F(RunMode, ClosedOutputDoesNotLeaveTheCollectorRunning) {
@@ -323,10 +328,10 @@ TEST_F(RunMode, ClosedOutputDoesNotLeaveTheCollectorRunning) {
     output.closeRead();
     start(environment(kit(), data()), input.read, output.write);
 
-    ASSERT_TRUE(eventually([&] { return fs::exists(collector().string() + ".pid"); }));
+    ASSERT_TRUE(eventually([&] { return fs::exists(collector().string() + ".args"); }));
     ASSERT_EQ(::write(input.write, "k", 1), 1);
     EXPECT_EQ(waitExit(), 0);
-    EXPECT_TRUE(processGone(collectorPid()));
+    EXPECT_TRUE(noCollectorLeft());
 }
 
 TEST_F(RunMode, FailuresBeforeTheStartShowMessageAndUsageAndKeepTheFiles) {

@@ -50,8 +50,10 @@ int main(int argc, char** argv) {
     if (mode == "crlf") {
         write("one\r\ntwo\r\nthree\rfour\n");
     } else if (mode == "split-crlf") {
+        // The second half waits until the parent has read the first one.
         write("a\r");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (::access(argv[2], F_OK) != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         write("\nb\r\n");
     } else if (mode == "exit") {
         write("bye\r\n");

@@ -114,8 +114,11 @@ TEST(SubProcess, FoldsCrLfPairsAndKeepsLoneCarriageReturns) {
 }
 
 TEST(SubProcess, CarriageReturnEndingAChunkIsKept) {
-    auto child = startChild({"split-crlf"});
+    const fs::path gate = fs::path(ZR_BUILD_DIR) / "tests" / "subprocess_split_gate";
+    fs::remove(gate);
+    auto child = startChild({"split-crlf", quoted(gate.string())});
     EXPECT_EQ(outputUntil(*child, "a"), "a\r");
+    std::ofstream{gate};
     EXPECT_EQ(outputUntilExit(*child), "\nb\n");
 }
 
