@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "pipeline_config.h"
 
@@ -94,4 +99,33 @@ TEST(PipelineConfig, ReportsUnreadableFiles) {
     const auto file = dir / "zrotelcol_written.yaml";
     std::ofstream(file) << kWritten;
     EXPECT_EQ(zrotelcol::loadPipelines(file.string()).size(), 2U);
+}
+
+TEST(ZrotelcolProgram, BadStartsEndWithAMessageAndExitCodeOne) {
+    const auto dir = std::filesystem::path(ZR_BUILD_DIR) / "tests";
+    const auto err = dir / "zrotelcol_err.txt";
+    const auto invalid = dir / "zrotelcol_invalid.yaml";
+    std::ofstream(invalid)
+        << "service:\n  pipelines:\n    logs: {receivers: [zrlogs], exporters: []}\n";
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"", "missing --config"},
+        {"--verbose", "unknown argument \"--verbose\""},
+        {"--config ''", "no configuration file given"},
+        {"--config " + (dir / "no-such.yaml").string(), "cannot read configuration"},
+        {"--config=" + invalid.string(), "references receiver \"zrlogs\""},
+    };
+    const std::string program = std::string(ZR_APP_DIR) + "/zrotelcol";
+    for (const auto& c : cases) {
+        const int status = std::system(
+            (program + " " + c.arguments + " 2>" + err.string() + " </dev/null").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.arguments;
+        std::ifstream file(err);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_NE(text.find("\terror\t"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.message), std::string::npos) << c.arguments << ": " << text;
+    }
 }
