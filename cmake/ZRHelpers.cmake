@@ -38,3 +38,37 @@ endfunction()
 function(zr_install_library target)
   install(TARGETS ${target} LIBRARY DESTINATION ${ZR_APP_DIR} RUNTIME DESTINATION ${ZR_APP_DIR})
 endfunction()
+
+# zr_add_fuzzer(NAME <fuzz_x> SOURCES <files...> [LIBS <targets...>]
+#               [CORPUS <seed dir>] [DICT <file>] [RUNS <n>])
+# Only with ZR_BUILD_FUZZ: builds a libFuzzer executable into <build>/fuzz,
+# adds it to the custom target "fuzzers" and registers a brief ctest run
+# (label "fuzz"): <n> runs over the seeds into a fresh scratch corpus, so the
+# source tree is never written.
+function(zr_add_fuzzer)
+  if(NOT ZR_BUILD_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "NAME;CORPUS;DICT;RUNS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${F_NAME})
+
+  if(NOT F_RUNS)
+    set(F_RUNS 20000)
+  endif()
+  set(scratch ${CMAKE_BINARY_DIR}/fuzz/${F_NAME}.scratch)
+  set(options -runs=${F_RUNS} -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/${F_NAME}- -print_final_stats=1)
+  if(F_DICT)
+    list(APPEND options -dict=${F_DICT})
+  endif()
+  add_test(NAME ${F_NAME}
+    COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\""
+            sh ${scratch} $<TARGET_FILE:${F_NAME}> ${options} ${scratch} ${F_CORPUS})
+  set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+endfunction()

@@ -10,6 +10,7 @@
 #include "telemetry/CollectorConfig.h"
 #include "telemetry/CollectorYaml.h"
 #include "telemetry/FileText.h"
+#include "utf8.h"
 
 namespace Telemetry {
 namespace {
@@ -85,8 +86,10 @@ bool isString(const YAML::Node& node) {
     return node.IsScalar() && (node.Tag() != "?" || !resolvesAsNonString(node.Scalar()));
 }
 
+// The reader keeps bytes that are not UTF-8 as they are, and the writer
+// could not put them back; such a value counts as no string.
 std::string stringValue(const YAML::Node& node) {
-    if (!isString(node)) {
+    if (!isString(node) || firstInvalidUtf8Byte(node.Scalar()) != std::string_view::npos) {
         throw std::runtime_error("value is not a string");
     }
     return node.Scalar();
@@ -140,7 +143,16 @@ void applyEntries(ComponentList& list, const YAML::Node& section, const char* fi
     }
 }
 
+// YAML text is Unicode: the emitter would silently replace bytes that are
+// not UTF-8, so such a value is refused before anything is written.
 void emitString(YAML::Emitter& out, const std::string& text) {
+    if (const std::size_t index = firstInvalidUtf8Byte(text); index != std::string::npos) {
+        static constexpr char hex[] = "0123456789ABCDEF";
+        const auto byte = static_cast<unsigned char>(text[index]);
+        throw std::runtime_error(
+            "cannot write the collector configuration: invalid UTF-8 byte at index " +
+            std::to_string(index) + ": 0x" + hex[byte >> 4] + hex[byte & 0xF]);
+    }
     if (resolvesAsNonString(text)) {
         out << YAML::DoubleQuoted;
     }

@@ -190,6 +190,9 @@ TEST_F(Signetactl, FailuresPrintMessageAndUsageAndKeepBothFiles) {
         {{"components", "file/logs", "include", "x"},
          "include path not supported for this component"},
         {{"components", "otlp/logs", "path", "x"}, "export path not supported for this component"},
+        // YAML is Unicode: a Latin-1 path is refused, not written garbled.
+        {{"components", "file/logs", "path", "/logs/\xE9t\xE9.log"},
+         "cannot write the collector configuration: invalid UTF-8 byte at index 6: 0xE9"},
     };
     const std::string json = readText(jsonFile);
     const std::string yaml = readText(yamlFile);

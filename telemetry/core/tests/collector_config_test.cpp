@@ -217,6 +217,35 @@ TEST_F(CollectorConfig, ScalarTypesFollowTheCoreSchema) {
     }
 }
 
+// YAML is Unicode text: bytes that are not UTF-8 would come out replaced, so
+// they are neither written nor taken from a file.
+TEST_F(CollectorConfig, TextThatIsNotUtf8IsRefused) {
+    const fs::path file = scratch.path() / "conf.yaml";
+    for (const std::string& value : {std::string("/logs/\xE9t\xE9.log"),  // Latin-1
+                                     std::string("\xED\xA0\x80"),         // a surrogate
+                                     std::string("\xC0\xAF"),             // overlong '/'
+                                     std::string("ok\xF0\x9F\x98")}) {    // cut short
+        ComponentList list = defaultCollectorComponents();
+        setComponentPath(list, "file/logs", value);
+        writeText(file, "previous");
+        EXPECT_NE(errorOf([&] {
+                      writeCollectorConfig(list, file);
+                  }).find("cannot write the collector configuration: invalid UTF-8 byte at index"),
+                  std::string::npos);
+        EXPECT_EQ(readText(file), "previous");
+
+        const ComponentList loaded =
+            loadText("exporters: {file/logs: {path: \"" + value +
+                     "\"}}\n"
+                     "receivers: {otlpjsonfile/logs: {include: \"/in/\u00e9*.log\"}}\n"
+                     "service: {pipelines: {logs: {exporters: [], receivers: []}, "
+                     "traces: {exporters: [], receivers: []}}}\n");
+        EXPECT_EQ(loaded[findComponent(loaded, "file/logs")].exportPath,
+                  exportPath("logs_exports.log"));
+        EXPECT_EQ(loaded[findComponent(loaded, "otlpjsonfile/logs")].include, "/in/\u00e9*.log");
+    }
+}
+
 TEST_F(CollectorConfig, LoadsFilesOfOtherWriters) {
     const ComponentList list = loadText(handWritten);
     EXPECT_EQ(activeIds(list), (std::vector<std::string>{"zrtraces", "otlpjsonfile/traces",

@@ -1,0 +1,76 @@
+// The collector configuration file as fuzzed text. The component set is
+// closed, so whatever loads is the eight known components; it must write a
+// document that loads back to the same list, and writing must replace the
+// file whole.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "fuzz_support.h"
+#include "telemetry/CollectorConfig.h"
+#include "telemetry/FileText.h"
+
+using namespace Telemetry;
+
+namespace {
+
+const fuzzsupport::ScratchFolder& scratch() {
+    static const fuzzsupport::ScratchFolder folder("fuzz_collector_config");
+    return folder;
+}
+
+bool sameComponentSet(const ComponentList& list, const ComponentList& defaults) {
+    if (list.size() != defaults.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].id != defaults[i].id || list[i].trait != defaults[i].trait ||
+            list[i].insecure != defaults[i].insecure) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The default export paths (and the folder they create) stay in scratch.
+    ::setenv("TMP", (scratch().path() / "tmp").c_str(), 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const ComponentList defaults = defaultCollectorComponents();
+    const auto input = scratch().path() / "input.yaml";
+    const auto saved = scratch().path() / "ZROTelColConf.yaml";
+    fuzzsupport::writeBytes(input, fuzzsupport::asText(data, size));
+
+    ComponentList list;
+    try {
+        list = loadCollectorComponents(input);
+    } catch (const std::runtime_error&) {
+        return 0;  // YAML errors, unknown ids in a pipeline, wrong types
+    } catch (const std::out_of_range&) {
+        return 0;  // a pipeline key that is missing
+    }
+    FUZZ_CHECK(sameComponentSet(list, defaults));
+
+    const std::string text = buildCollectorYaml(list);
+    fuzzsupport::writeBytes(saved, "previous content");
+    writeCollectorConfig(list, saved);
+    FUZZ_CHECK(readFileText(saved) == text);
+    const ComponentList reloaded = loadCollectorComponents(saved);
+    if (reloaded != list) {
+        std::fprintf(stderr, "written:\n%s\n", text.c_str());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!(reloaded[i] == list[i])) {
+                std::fprintf(stderr, "differs: %s\n", list[i].id.c_str());
+            }
+        }
+    }
+    FUZZ_CHECK(reloaded == list);
+    return 0;
+}

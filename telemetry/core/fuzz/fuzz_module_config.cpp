@@ -1,0 +1,51 @@
+// The module configuration file as fuzzed text. Whatever loads must save and
+// load back to the same values; a save that fails must leave the previous
+// file as it was and no temporary file behind.
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+#include "telemetry/FileText.h"
+#include "telemetry/ModuleConfig.h"
+
+using namespace Telemetry;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const fuzzsupport::ScratchFolder scratch("fuzz_module_config");
+    const auto input = scratch.path() / "input.json";
+    const auto saved = scratch.path() / "ZRTelemetryConf.json";
+    fuzzsupport::writeBytes(input, fuzzsupport::asText(data, size));
+
+    ModuleConfig config;
+    try {
+        config = loadModuleConfig(input);
+    } catch (const nlohmann::json::exception&) {
+        return 0;  // parse and type errors are the documented outcome
+    }
+    FUZZ_CHECK(config.globalTracing == On || config.globalTracing == Off);
+    FUZZ_CHECK(config.globalLogging == On || config.globalLogging == Off);
+    FUZZ_CHECK(config.globalLogLevel >= DEBUG && config.globalLogLevel <= FATAL);
+
+    const std::string previous = "previous content";
+    fuzzsupport::writeBytes(saved, previous);
+    std::string expected;
+    try {
+        expected = toJson(config).dump(4);
+    } catch (const nlohmann::json::type_error& error) {
+        FUZZ_CHECK(error.id == 316);  // a module name that is not UTF-8
+        try {
+            writeModuleConfig(config, saved);
+            FUZZ_CHECK(!"a save of a name that is not UTF-8 succeeded");
+        } catch (const nlohmann::json::type_error& again) {
+            FUZZ_CHECK(again.id == 316);
+        }
+        FUZZ_CHECK(readFileText(saved) == previous);
+        FUZZ_CHECK(fuzzsupport::entryCount(scratch.path()) == 2);
+        return 0;
+    }
+    writeModuleConfig(config, saved);
+    FUZZ_CHECK(readFileText(saved) == expected);
+    FUZZ_CHECK(fuzzsupport::entryCount(scratch.path()) == 2);
+    FUZZ_CHECK(loadModuleConfig(saved) == config);
+    return 0;
+}
