@@ -35,6 +35,23 @@ void checkVersion(const PythonVersion& version) {
     }
 }
 
+// A runtime that finds no standard library ends the process; refuse a base
+// prefix that has none instead (Windows layout: Lib, POSIX: lib/python3.N).
+void checkStandardLibrary(const char* basePrefix, const PythonVersion& version) {
+    if (basePrefix == nullptr || *basePrefix == '\0') {
+        return;
+    }
+    const std::filesystem::path base(basePrefix);
+    const std::string versioned =
+        "python" + std::to_string(version.major) + "." + std::to_string(version.minor);
+    std::error_code error;
+    if (!std::filesystem::exists(base / "lib" / versioned / "os.py", error) &&
+        !std::filesystem::exists(base / "Lib" / "os.py", error)) {
+        throw EntryError(kInvalidArgument,
+                         "no Python standard library below the base prefix " + base.string());
+    }
+}
+
 // The runtime derives sys.executable, its prefixes and a virtual environment
 // from the program name, as the interpreter itself would. The setter is
 // deprecated in newer runtimes, so it is looked up rather than linked.
@@ -99,10 +116,8 @@ void requireInterpreter() {
     }
 }
 
-void* createOrGetContext(const char* executable, const char* /*basePrefix: the runtime
-                                                                 finds it from the executable*/
-                         ,
-                         const char* prefix, const PythonVersion* version) {
+void* createOrGetContext(const char* executable, const char* basePrefix, const char* prefix,
+                         const PythonVersion* version) {
     if (version == nullptr) {
         throw EntryError(kInvalidArgument, "version must not be null");
     }
@@ -111,6 +126,7 @@ void* createOrGetContext(const char* executable, const char* /*basePrefix: the r
         checkVersion(*version);
         const bool start = !Py_IsInitialized();
         if (start) {
+            checkStandardLibrary(basePrefix, *version);
             setProgramName(executable);
             Py_InitializeEx(0);  // the host keeps its own signal handlers
             if (!Py_IsInitialized()) {

@@ -81,6 +81,13 @@ TEST_F(PythonBeforeContext, RefusesCallsAndWrongVersionsUntilAContextExists) {
               kInvalidArgument);
     EXPECT_NE(lastError().text.find("is not the requested Python"), std::string::npos);
     EXPECT_EQ(context.get(), nullptr);
+    // A base prefix without a standard library would end the process in the
+    // runtime's start-up.
+    EXPECT_EQ(py->createOrGetContext(runtime.executable.c_str(), "/nonexistent/python", "",
+                                     &runtime.version, context.out()),
+              kInvalidArgument);
+    EXPECT_EQ(lastError().text,
+              "no Python standard library below the base prefix /nonexistent/python");
 
     ASSERT_EQ(createContext(context), 0) << lastError().text;
 }
