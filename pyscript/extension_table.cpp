@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/library_search.h"
-#include "platform/module_folder.h"
 #include "platform/python_files.h"
 #include "zrbBase/exception.h"
 
@@ -19,32 +18,6 @@ void bind(const SharedLibrary& module, const char* name, Entry& entry) {
         throw std::runtime_error(std::string("failed to load symbol: ") + name);
     }
     entry = reinterpret_cast<Entry>(address);
-}
-
-SharedLibrary loadPythonRuntime(int minor) {
-    const std::vector<std::string> names = pythonRuntimeNames(minor);
-    SharedLibrary runtime = loadLibraryByName(names);
-    if (!runtime) {
-        throw std::runtime_error("failed to load module " + names.front());
-    }
-    return runtime;
-}
-
-// Loaded once for the process. Declared before the table's first use
-// completes, so it is unloaded after the extension module that needs it.
-const SharedLibrary& pythonRuntime(int minor) {
-    static const SharedLibrary runtime = loadPythonRuntime(minor);
-    return runtime;
-}
-
-ExtensionTable buildExtensionTable() {
-    const std::optional<std::filesystem::path> folder = ownModuleFolder();
-    if (!folder) {
-        throw zrbBase::runtime_error("failed to get DLL path");
-    }
-    const PythonEnvironment environment = pythonEnvironment();
-    pythonRuntime(environment.version.minor);
-    return loadExtensionTable(extensionModulePath(*folder, environment.version.minor));
 }
 
 }  // namespace
@@ -81,9 +54,13 @@ ExtensionTable loadExtensionTable(const std::filesystem::path& file) {
     return table;
 }
 
-const ExtensionTable& extensionTable() {
-    static const ExtensionTable table = buildExtensionTable();
-    return table;
+SharedLibrary loadPythonRuntime(int minor) {
+    const std::vector<std::string> names = pythonRuntimeNames(minor);
+    SharedLibrary runtime = loadLibraryByName(names);
+    if (!runtime) {
+        throw std::runtime_error("failed to load module " + names.front());
+    }
+    return runtime;
 }
 
 }  // namespace Zrb::PyScript

@@ -37,9 +37,13 @@ std::filesystem::path extensionModulePath(const std::filesystem::path& folder, i
 // again when one is missing.
 ExtensionTable loadExtensionTable(const std::filesystem::path& file);
 
+// Loads the runtime library of Python 3.<minor> with its symbols global, so
+// the extension module finds them.
+SharedLibrary loadPythonRuntime(int minor);
+
 // The table built on first use beside this library's file, for the
 // discovered Python, after loading that Python's runtime library. Kept for
-// the process; a failed step is repeated on the next call.
+// the process; a failed step is repeated on the next call (process_state.cpp).
 const ExtensionTable& extensionTable();
 
 }  // namespace Zrb::PyScript

@@ -43,11 +43,4 @@ PythonEnvironment discoverPythonEnvironment() {
     return parsePythonEnvironment(*output);
 }
 
-PythonEnvironment pythonEnvironment() {
-    // A throwing initialiser leaves the object uninitialised, so the next
-    // call discovers again; concurrent first calls wait for one of them.
-    static const PythonEnvironment environment = discoverPythonEnvironment();
-    return environment;
-}
-
 }  // namespace Zrb::PyScript

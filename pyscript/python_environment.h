@@ -26,7 +26,7 @@ PythonEnvironment parsePythonEnvironment(std::string_view output);
 PythonEnvironment discoverPythonEnvironment();
 
 // The environment discovered on first use and kept for the process; a
-// failed discovery is repeated on the next call.
+// failed discovery is repeated on the next call (process_state.cpp).
 PythonEnvironment pythonEnvironment();
 
 }  // namespace Zrb::PyScript

@@ -68,9 +68,9 @@ struct OutputCase {
     PythonVersion version;
 };
 
-class ParsePythonEnvironment : public ::testing::TestWithParam<OutputCase> {};
+class PyScriptParsePythonEnvironment : public ::testing::TestWithParam<OutputCase> {};
 
-TEST_P(ParsePythonEnvironment, AcceptsPython38AndLater3OnlyAndRejectsMalformedOutput) {
+TEST_P(PyScriptParsePythonEnvironment, AcceptsPython38AndLater3OnlyAndRejectsMalformedOutput) {
     const OutputCase& c = GetParam();
     PythonEnvironment environment;
     EXPECT_EQ(messageOf([&] { environment = parsePythonEnvironment(c.output); }), c.error);
@@ -88,7 +88,7 @@ constexpr const char* unsupported = "unsupported python version";
 constexpr const char* unparsable = "error parsing python environment";
 
 INSTANTIATE_TEST_SUITE_P(
-    Outputs, ParsePythonEnvironment,
+    Outputs, PyScriptParsePythonEnvironment,
     ::testing::Values(
         OutputCase{"py311", "/venv\n/opt/py base\n/venv/bin/python\n3 11 7\n", "", {3, 11, 7}},
         OutputCase{"py38", "/venv\n/opt/py base\n/venv/bin/python\n3 8 0\n", "", {3, 8, 0}},
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"twoLines", "/venv\n/opt/py base\n", unparsable, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommandOutput, JoinsOutputLongerThanOnePieceAndReportsEveryByte) {
+TEST(PyScriptCommandOutput, JoinsOutputLongerThanOnePieceAndReportsEveryByte) {
     const std::string line(300, 'x');
     const std::optional<std::string> output =
         readCommandOutput("printf '%s\\n%s' '" + line + "' tail");
@@ -112,7 +112,7 @@ TEST(CommandOutput, JoinsOutputLongerThanOnePieceAndReportsEveryByte) {
     EXPECT_EQ(*output, line + "\ntail");
 }
 
-TEST(CommandOutput, MissingCommandGivesEmptyOutput) {
+TEST(PyScriptCommandOutput, MissingCommandGivesEmptyOutput) {
     const std::optional<std::string> output =
         readCommandOutput("zrpys-no-such-command-here 2>/dev/null");
     ASSERT_TRUE(output.has_value());
@@ -121,7 +121,7 @@ TEST(CommandOutput, MissingCommandGivesEmptyOutput) {
 
 // ---- pyenv step -----------------------------------------------------------
 
-class EnvironmentVariables : public ::testing::Test {
+class PyScriptEnvironmentVariables : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const char* root = getenv("PYENV_ROOT")) {
@@ -142,7 +142,7 @@ private:
     std::optional<std::string> savedRoot_;
 };
 
-TEST_F(EnvironmentVariables, PyenvRootIsExpandedUntilItSettles) {
+TEST_F(PyScriptEnvironmentVariables, PyenvRootIsExpandedUntilItSettles) {
     EXPECT_FALSE(pyenvRoot().has_value());
     setenv("ZRPYS_A", "/data", 1);
     setenv("ZRPYS_B", "py$ZRPYS_C", 1);
@@ -151,7 +151,7 @@ TEST_F(EnvironmentVariables, PyenvRootIsExpandedUntilItSettles) {
     EXPECT_EQ(pyenvRoot(), "/data/pyenv/$ZRPYS_UNSET_NAME/$");
 }
 
-TEST_F(EnvironmentVariables, UnresolvablePyenvRootCountsAsUnset) {
+TEST_F(PyScriptEnvironmentVariables, UnresolvablePyenvRootCountsAsUnset) {
     setenv("ZRPYS_A", "$ZRPYS_B", 1);  // refer to each other: never settles
     setenv("ZRPYS_B", "$ZRPYS_A", 1);
     setenv("PYENV_ROOT", "$ZRPYS_A", 1);
@@ -162,7 +162,7 @@ TEST_F(EnvironmentVariables, UnresolvablePyenvRootCountsAsUnset) {
     EXPECT_FALSE(pyenvRoot().has_value());
 }
 
-TEST_F(EnvironmentVariables, UnsetPyenvRootLeavesTheSearchFolderAlone) {
+TEST_F(PyScriptEnvironmentVariables, UnsetPyenvRootLeavesTheSearchFolderAlone) {
     TempFolder temp;
     ASSERT_TRUE(setLibrarySearchDirectory(temp.path()));
     EXPECT_NO_THROW(activatePyenv());
@@ -181,9 +181,9 @@ struct VersionFileCase {
     const char* error;                   // empty: resolves to versions/3.11.7
 };
 
-class ActivePyenvVersion : public ::testing::TestWithParam<VersionFileCase> {};
+class PyScriptActivePyenvVersion : public ::testing::TestWithParam<VersionFileCase> {};
 
-TEST_P(ActivePyenvVersion, ResolvesTheFirstLineOfTheVersionFile) {
+TEST_P(PyScriptActivePyenvVersion, ResolvesTheFirstLineOfTheVersionFile) {
     const VersionFileCase& c = GetParam();
     TempFolder root;
     fs::create_directories(root.path() / "versions" / "3.11.7");
@@ -201,7 +201,7 @@ TEST_P(ActivePyenvVersion, ResolvesTheFirstLineOfTheVersionFile) {
 constexpr const char* notAFolder = "active PYENV path does not exists or is not a directory";
 
 INSTANTIATE_TEST_SUITE_P(
-    VersionFiles, ActivePyenvVersion,
+    VersionFiles, PyScriptActivePyenvVersion,
     ::testing::Values(VersionFileCase{"unixLineEnd", "3.11.7\n", ""},
                       VersionFileCase{"windowsLineEnd", "3.11.7\r\n", ""},
                       VersionFileCase{"noLineEnd", "3.11.7", ""},
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- extension file and results ---------------------------------------------
 
-TEST(ExtensionModulePath, The311BuildServesPython38To311AndTheOtherOneLaterVersions) {
+TEST(PyScriptExtensionModulePath, The311BuildServesPython38To311AndTheOtherOneLaterVersions) {
     for (int minor : {8, 9, 10, 11}) {
         EXPECT_EQ(extensionModulePath("/kit/Applications", minor),
                   "/kit/Applications/Lib/Python/zrb/_zrb_311.so");
@@ -233,9 +233,9 @@ struct ResultCase {
     const char* stored;    // the text in the store after the export returned
 };
 
-class ExtensionFailure : public ::testing::TestWithParam<ResultCase> {};
+class PyScriptExtensionFailure : public ::testing::TestWithParam<ResultCase> {};
 
-TEST_P(ExtensionFailure, PassesTheExtensionsOwnCodeAndTextOn) {
+TEST_P(PyScriptExtensionFailure, PassesTheExtensionsOwnCodeAndTextOn) {
     const ResultCase& c = GetParam();
     ZRBClearError();
     if (c.recorded != nullptr) {
@@ -248,7 +248,7 @@ TEST_P(ExtensionFailure, PassesTheExtensionsOwnCodeAndTextOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Codes, ExtensionFailure,
+    Codes, PyScriptExtensionFailure,
     ::testing::Values(
         ResultCase{0x80000002, "bad name", "bad name"}, ResultCase{0x80000005, "no memory", ""},
         ResultCase{0x80000007, "domain", "domain"},
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{0x80000030, nullptr, "Unknown error"},
         ResultCase{0x80000001, "", "Unknown error"}));
 
-TEST(ExtensionResult, ZeroAndPositiveResultsAreSuccess) {
+TEST(PyScriptExtensionResult, ZeroAndPositiveResultsAreSuccess) {
     for (int32_t result : {0, 1, 7, INT32_MAX}) {
         EXPECT_NO_THROW(checkExtensionResult(result)) << result;
     }

@@ -1,7 +1,7 @@
 // End to end with a real Python and the kit's extension module built beside
-// the library. A Python runtime loads once per process, so each suite runs
-// one Python: ZRPYS_E2E_PYTHON=active takes the active pyenv version, =other
-// a fake pyenv root whose active version is another installed one.
+// the library. A Python runtime loads once per process, so each build of this
+// file runs one Python: the active pyenv version, or (ZRPYS_E2E_OTHER) a fake
+// pyenv root whose active version is another installed one.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,6 +15,11 @@
 #include "ZRPyScript.h"
 
 namespace fs = std::filesystem;
+
+// The embedded interpreter keeps its memory until the process ends.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 
 namespace {
 
@@ -76,8 +81,7 @@ E2ESetup prepare() {
     fs::path activeRoot = root;
     setup.version = active;
 
-    const char* which = getenv("ZRPYS_E2E_PYTHON");
-    if (which != nullptr && std::string(which) == "other") {
+    if (ZRPYS_E2E_OTHER) {
         setup.version.clear();
         for (const char* candidate : {"3.12.1", "3.13.0", "3.10.13", "3.9.18", "3.8.18"}) {
             if (candidate != active && usable(root / "versions" / candidate, candidate)) {
@@ -111,7 +115,7 @@ E2ESetup prepare() {
     return setup;
 }
 
-class EndToEnd : public ::testing::Test {
+class ZRPYS_E2E_SUITE : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         setup_ = new E2ESetup(prepare());
@@ -157,7 +161,7 @@ protected:
     static inline void* context_ = nullptr;
 };
 
-TEST_F(EndToEnd, ContextReportsTheChosenPythonVersion) {
+TEST_F(ZRPYS_E2E_SUITE, ContextReportsTheChosenPythonVersion) {
     EXPECT_EQ(std::to_string(version_.major) + "." + std::to_string(version_.minor) + "." +
                   std::to_string(version_.micro),
               setup_->version);
@@ -168,7 +172,7 @@ TEST_F(EndToEnd, ContextReportsTheChosenPythonVersion) {
     EXPECT_EQ(version.minor, version_.minor);
 }
 
-TEST_F(EndToEnd, ImportsFromAnAppendedFolderAndCallsAFunctionWithConvertedValues) {
+TEST_F(ZRPYS_E2E_SUITE, ImportsFromAnAppendedFolderAndCallsAFunctionWithConvertedValues) {
     ASSERT_EQ(ZRPYSContextSysPathAppend(context_, setup_->temp.c_str()), 0) << storedText();
     Handle module, greet, args, name, result;
     ASSERT_EQ(ZRPYSContextImport(context_, "zrpys_e2e_module", module.out()), 0) << storedText();
@@ -183,7 +187,7 @@ TEST_F(EndToEnd, ImportsFromAnAppendedFolderAndCallsAFunctionWithConvertedValues
     EXPECT_EQ(textOf(result.value), u"Hello, World!");
 }
 
-TEST_F(EndToEnd, ReadsElementsOfAReturnedTuple) {
+TEST_F(ZRPYS_E2E_SUITE, ReadsElementsOfAReturnedTuple) {
     ASSERT_EQ(ZRPYSContextSysPathAppend(context_, setup_->temp.c_str()), 0) << storedText();
     Handle module, pair, tuple, second;
     ASSERT_EQ(ZRPYSContextImportW(context_, u"zrpys_e2e_module", module.out()), 0) << storedText();
@@ -200,7 +204,7 @@ TEST_F(EndToEnd, ReadsElementsOfAReturnedTuple) {
     EXPECT_EQ(flag, 1);
 }
 
-TEST_F(EndToEnd, PythonErrorsReturnTheExtensionsCodeAndText) {
+TEST_F(ZRPYS_E2E_SUITE, PythonErrorsReturnTheExtensionsCodeAndText) {
     Handle module;
     const int32_t result = ZRPYSContextImport(context_, "zrpys_no_such_module", module.out());
     EXPECT_LT(result, 0);

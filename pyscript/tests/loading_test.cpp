@@ -26,9 +26,9 @@ struct DiscoveryCase {
     const char* error;
 };
 
-class DiscoveryFailure : public ::testing::TestWithParam<DiscoveryCase> {};
+class PyScriptDiscoveryFailure : public ::testing::TestWithParam<DiscoveryCase> {};
 
-TEST_P(DiscoveryFailure, EveryExportFailsWithTheDiscoveryMessage) {
+TEST_P(PyScriptDiscoveryFailure, EveryExportFailsWithTheDiscoveryMessage) {
     Installation inst;
     inst.setPythonOutput(GetParam().output);
     PythonVersion version{-1, -1, -1};
@@ -45,7 +45,7 @@ TEST_P(DiscoveryFailure, EveryExportFailsWithTheDiscoveryMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Outputs, DiscoveryFailure,
+    Outputs, PyScriptDiscoveryFailure,
     ::testing::Values(DiscoveryCase{"python27", "/usr\n/usr\n/usr/bin/python\n2 7 18\n",
                                     "unsupported python version"},
                       DiscoveryCase{"python37", "/usr\n/usr\n/usr/bin/python\n3 7 16\n",
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DiscoveryCase{"nothing", "", "error parsing python environment"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Discovery, NoPythonOnTheSearchPathFailsAndIsRetried) {
+TEST(PyScriptDiscovery, NoPythonOnTheSearchPathFailsAndIsRetried) {
     Installation inst;
     fs::remove(inst.root() / "bin" / "python");
     void* context = nullptr;
@@ -78,9 +78,9 @@ struct VersionCase {
     const char* extension;
 };
 
-class VersionChoice : public ::testing::TestWithParam<VersionCase> {};
+class PyScriptVersionChoice : public ::testing::TestWithParam<VersionCase> {};
 
-TEST_P(VersionChoice, LoadsTheRuntimeFromPyenvAndTheMatchingExtension) {
+TEST_P(PyScriptVersionChoice, LoadsTheRuntimeFromPyenvAndTheMatchingExtension) {
     const VersionCase& c = GetParam();
     const std::string version = "3." + std::to_string(c.minor) + "." + std::to_string(c.micro);
     Installation inst;
@@ -109,7 +109,7 @@ TEST_P(VersionChoice, LoadsTheRuntimeFromPyenvAndTheMatchingExtension) {
     EXPECT_EQ(inst.pythonProgram(), queryProgram);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, VersionChoice,
+INSTANTIATE_TEST_SUITE_P(Versions, PyScriptVersionChoice,
                          ::testing::Values(VersionCase{8, 18, "_zrb_311.so"},
                                            VersionCase{10, 13, "_zrb_311.so"},
                                            VersionCase{11, 7, "_zrb_311.so"},
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, VersionChoice,
                                            VersionCase{13, 0, "_zrb.so"}),
                          [](const auto& info) { return "py3" + std::to_string(info.param.minor); });
 
-TEST(Loading, MissingFilesAreReportedByNameAndLoadingIsRetried) {
+TEST(PyScriptLoading, MissingFilesAreReportedByNameAndLoadingIsRetried) {
     Installation inst;
     inst.setPythonVersion(3, 12, 1);
     inst.usePyenv("3.12.1\r\n");
@@ -146,7 +146,7 @@ TEST(Loading, MissingFilesAreReportedByNameAndLoadingIsRetried) {
     EXPECT_EQ(version.minor, 12);
 }
 
-TEST(Loading, ExtensionMissingAnEntryIsNamedAndUnloaded) {
+TEST(PyScriptLoading, ExtensionMissingAnEntryIsNamedAndUnloaded) {
     Installation inst;
     inst.setPythonVersion(3, 11, 7);
     inst.usePyenv("3.11.7\n");
@@ -161,7 +161,7 @@ TEST(Loading, ExtensionMissingAnEntryIsNamedAndUnloaded) {
 
 // ---- pyenv step ---------------------------------------------------------------
 
-TEST(PyenvStep, ErrorsEndContextCreationBeforeDiscovery) {
+TEST(PyScriptPyenvStep, ErrorsEndContextCreationBeforeDiscovery) {
     Installation inst;
     inst.setPythonVersion(3, 11, 7);
     fs::create_directories(inst.pyenvRoot());
@@ -178,7 +178,7 @@ TEST(PyenvStep, ErrorsEndContextCreationBeforeDiscovery) {
     EXPECT_EQ(inst.pythonRuns(), 0);
 }
 
-TEST(PyenvStep, OtherExportsLoadWithoutIt) {
+TEST(PyScriptPyenvStep, OtherExportsLoadWithoutIt) {
     // Without the step only the system's own 3.11 runtime can be found.
     void* system = dlopen("libpython3.11.so.1.0", RTLD_NOW | RTLD_LOCAL);
     if (system == nullptr) {
@@ -198,7 +198,7 @@ TEST(PyenvStep, OtherExportsLoadWithoutIt) {
 
 // ---- forwarding -----------------------------------------------------------------
 
-class Forwarding : public ::testing::Test {
+class PyScriptForwarding : public ::testing::Test {
 protected:
     void SetUp() override {
         inst.setPythonVersion(3, 11, 7);
@@ -223,7 +223,7 @@ uintptr_t bits(T value) {
     return (uintptr_t)(value);
 }
 
-TEST_F(Forwarding, EachExportPassesItsArgumentsUnchangedToItsEntry) {
+TEST_F(PyScriptForwarding, EachExportPassesItsArgumentsUnchangedToItsEntry) {
     const PyScriptApi& api = inst.api();
     const char* text = "text";
     const ZRPYWChar wide[] = u"wide";
@@ -297,7 +297,7 @@ TEST_F(Forwarding, EachExportPassesItsArgumentsUnchangedToItsEntry) {
     }
 }
 
-TEST_F(Forwarding, ResultsBecomeZeroOrTheExtensionsCodeWithItsText) {
+TEST_F(PyScriptForwarding, ResultsBecomeZeroOrTheExtensionsCodeWithItsText) {
     const PyScriptApi& api = inst.api();
     size_t count = 0;
     for (int32_t result : {0, 1, 12345}) {
@@ -321,7 +321,7 @@ TEST_F(Forwarding, ResultsBecomeZeroOrTheExtensionsCodeWithItsText) {
     EXPECT_EQ(storedErrorText(), "Unknown error");
 }
 
-TEST_F(Forwarding, FailedContextRequestLeavesTheVersionUnwritten) {
+TEST_F(PyScriptForwarding, FailedContextRequestLeavesTheVersionUnwritten) {
     answer(static_cast<int32_t>(0x80000001), "Py_Initialize failed");
     PythonVersion version{-1, -1, -1};
     void* context = nullptr;

@@ -35,7 +35,7 @@ std::vector<std::pair<int32_t, std::string>> callTogether(Call call) {
     return results;
 }
 
-TEST(OneTimeInitialisation, ConcurrentFirstCallsDiscoverAndLoadOnce) {
+TEST(PyScriptOneTimeInitialisation, ConcurrentFirstCallsDiscoverAndLoadOnce) {
     Installation inst;
     inst.setPythonVersion(3, 12, 1);
     inst.usePyenv("3.12.1\n");
@@ -55,7 +55,7 @@ TEST(OneTimeInitialisation, ConcurrentFirstCallsDiscoverAndLoadOnce) {
     EXPECT_EQ(Installation::lastCallOf(extension)().callCount, threadCount);
 }
 
-TEST(OneTimeInitialisation, EachWaitingCallerRetriesAFailedDiscovery) {
+TEST(PyScriptOneTimeInitialisation, EachWaitingCallerRetriesAFailedDiscovery) {
     Installation inst;
     inst.setPythonOutput("");
     const PyScriptApi& api = inst.api();
