@@ -1,7 +1,7 @@
 # zr_add_gtest(NAME <name> SOURCES <files...> [LIBS <targets...>]
 #              [LABELS <labels...>] [ENV <VAR=value...>])
-# Builds a GoogleTest executable into <build>/tests and registers its cases
-# with ctest. Label "threads" marks suites that also run under ThreadSanitizer,
+# Builds a GoogleTest executable into <build>/tests and registers it as one
+# ctest entry. Label "threads" marks suites that also run under ThreadSanitizer,
 # label "gui" suites that need Qt (left out of sanitizer builds).
 function(zr_add_gtest)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
@@ -13,10 +13,10 @@ function(zr_add_gtest)
     ZR_BUILD_DIR="${CMAKE_BINARY_DIR}"
     ZR_APP_DIR="${CMAKE_BINARY_DIR}/Applications"
     ZR_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}"
-    DISCOVERY_TIMEOUT 60)
+  # One ctest entry per suite: test properties then take real lists (several
+  # labels, several environment variables), which per-case discovery flattens.
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}" TIMEOUT 900)
 endfunction()
 
 # zr_add_bench(NAME <name> SOURCES <files...> [LIBS <targets...>])
