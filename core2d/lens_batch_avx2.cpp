@@ -64,7 +64,7 @@ void undistortPointsAvx2(const LensModel& m, const double* points, int32_t count
     const __m256 two = _mm256_set1_ps(2.0f);
     const __m256 twoP1 = _mm256_mul_ps(two, p1);
     const __m256 twoP2 = _mm256_mul_ps(two, p2);
-    int32_t i = 0;
+    std::ptrdiff_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const double* in = points + 2 * i;
         // [x0 y0 x1 y1 | x2 y2 x3 y3] and [x4 y4 x5 y5 | x6 y6 x7 y7]
@@ -102,7 +102,7 @@ void undistortPointsAvx2(const LensModel& m, const double* points, int32_t count
         _mm256_storeu_pd(out + 8, _mm256_cvtps_pd(_mm256_castps256_ps128(hi)));
         _mm256_storeu_pd(out + 12, _mm256_cvtps_pd(_mm256_extractf128_ps(hi, 1)));
     }
-    undistortPointsScalar(m, points + 2 * i, count - i, result + 2 * i);
+    undistortPointsScalar(m, points + 2 * i, static_cast<int32_t>(count - i), result + 2 * i);
 }
 
 }  // namespace core2d

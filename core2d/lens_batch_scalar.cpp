@@ -1,5 +1,7 @@
 #include "lens_batch.h"
 
+#include <cstddef>
+
 namespace core2d {
 
 void distortedRowScalar(const LensModel& m, int32_t v, int32_t width, float* sx, float* sy) {
@@ -12,7 +14,7 @@ void distortedRowScalar(const LensModel& m, int32_t v, int32_t width, float* sx,
 // be points itself.
 void undistortPointsScalar(const LensModel& m, const double* points, int32_t count,
                            double* result) {
-    for (int32_t i = 0; i < count; ++i) {
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
         const float px = static_cast<float>(points[2 * i]);
         const float py = static_cast<float>(points[2 * i + 1]);
         float x = 0;

@@ -12,6 +12,10 @@
 
 namespace core2d {
 
+// The free functions here have internal linkage: they are compiled into the
+// plain files and into the AVX2 ones, and separate copies keep the linker
+// from handing an AVX2-compiled copy to the plain path.
+
 struct LensModel {
     float fx, fy, cx, cy;
     float k1, k2, k3, p1, p2;
@@ -33,7 +37,7 @@ struct LensModel {
 };
 
 // Where the ideal (undistorted) pixel (u, v) was imaged.
-inline void distortedPosition(const LensModel& m, float u, float v, float& sx, float& sy) {
+static inline void distortedPosition(const LensModel& m, float u, float v, float& sx, float& sy) {
     const float x = (u - m.cx) / m.fx;
     const float y = (v - m.cy) / m.fy;
     const float r2 = x * x + y * y;
@@ -49,7 +53,7 @@ inline void distortedPosition(const LensModel& m, float u, float v, float& sx, f
 // The integer corner left of / above a source position. Positions that are
 // not a number or lie beyond int32 saturate instead of being undefined, so
 // they always count as outside the image.
-inline int32_t cornerOf(float s) {
+static inline int32_t cornerOf(float s) {
     const float f = std::floor(s);
     if (!(f >= -2147483648.0f)) {
         return std::numeric_limits<int32_t>::min();
@@ -61,14 +65,15 @@ inline int32_t cornerOf(float s) {
 }
 
 // Weights of the corner pixels (x0, y0), (x0+1, y0), (x0, y0+1), (x0+1, y0+1).
-inline std::array<float, 4> weightsOf(float sx, float sy) {
+static inline std::array<float, 4> weightsOf(float sx, float sy) {
     const float dx = sx - std::floor(sx);
     const float dy = sy - std::floor(sy);
     return {(1 - dx) * (1 - dy), dx * (1 - dy), (1 - dx) * dy, dx * dy};
 }
 
 // The ideal position of the measured point (x, y), by five fixed-point steps.
-inline void undistortedPosition(const LensModel& m, float px, float py, float& ux, float& uy) {
+static inline void undistortedPosition(const LensModel& m, float px, float py, float& ux,
+                                       float& uy) {
     const float x0 = (px - m.cx) / m.fx;
     const float y0 = (py - m.cy) / m.fy;
     float x = x0;

@@ -55,17 +55,17 @@ void remapRowsAvx2_16(const RemapJob& job);
 RemapKernel remapKernelFor(int32_t bitsPerPixel);
 
 // 16-bit targets are addressed in whole samples: odd byte steps round down.
-inline std::ptrdiff_t evenIncrement(std::ptrdiff_t inc) {
+static inline std::ptrdiff_t evenIncrement(std::ptrdiff_t inc) {
     return inc & ~std::ptrdiff_t{1};
 }
 
 template <class Sample>
-inline std::ptrdiff_t targetIncrement(std::ptrdiff_t inc) {
+static inline std::ptrdiff_t targetIncrement(std::ptrdiff_t inc) {
     return sizeof(Sample) == 2 ? evenIncrement(inc) : inc;
 }
 
 template <class Sample>
-inline float sampleAt(const std::byte* p) {
+static inline float sampleAt(const std::byte* p) {
     Sample s;
     __builtin_memcpy(&s, p, sizeof s);
     return static_cast<float>(s);
@@ -74,8 +74,8 @@ inline float sampleAt(const std::byte* p) {
 // One output sample: the bilinear blend of the four source samples around
 // (sx, sy), truncated toward zero; 0 when the neighbourhood leaves the image.
 template <class Sample>
-inline Sample remapSample(const SourcePlane& in, int32_t width, int32_t height, float sx,
-                          float sy) {
+static inline Sample remapSample(const SourcePlane& in, int32_t width, int32_t height, float sx,
+                                 float sy) {
     const int32_t x0 = cornerOf(sx);
     const int32_t y0 = cornerOf(sy);
     if (!(x0 >= 0 && x0 < width - 1 && y0 >= 0 && y0 < height - 1)) {
@@ -90,7 +90,7 @@ inline Sample remapSample(const SourcePlane& in, int32_t width, int32_t height, 
 }
 
 template <class Sample>
-inline void storeSample(std::byte* p, Sample s) {
+static inline void storeSample(std::byte* p, Sample s) {
     __builtin_memcpy(p, &s, sizeof s);
 }
 

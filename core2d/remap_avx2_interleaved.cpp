@@ -1,0 +1,227 @@
+// AVX2 kernel for interleaved planes of at most four bytes per pixel: one
+// fetch per corner delivers every plane's sample, and an interleaved target
+// is written whole pixels at a time.
+#include "remap_avx2_support.h"
+
+namespace core2d::avx2 {
+namespace {
+
+// Writes eight pixels of packed samples (plane p in bits p * sample size).
+void storePixels(std::byte* target, int32_t pixelBytes, __m256i pixels) {
+    if (pixelBytes == 4) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), pixels);
+        return;
+    }
+    // Three bytes per pixel: drop every fourth byte within each half.
+    const __m256i compact = _mm256_shuffle_epi8(
+        pixels, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4,
+                                 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m128i low = _mm256_castsi256_si128(compact);
+    const __m128i high = _mm256_extracti128_si256(compact, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), low);
+    const int32_t lowTail = _mm_extract_epi32(low, 2);
+    std::memcpy(target + 8, &lowTail, 4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target + 12), high);
+    const int32_t highTail = _mm_extract_epi32(high, 2);
+    std::memcpy(target + 20, &highTail, 4);
+}
+
+}  // namespace
+
+// Interleaved planes of at most four bytes per pixel: one gather per corner
+// fetches every plane's sample at once.
+template <class Sample>
+bool interleaved(const RemapJob& job, bool input) {
+    const std::ptrdiff_t size = sizeof(Sample);
+    if (job.planes < 2 || job.planes * size > 4) {
+        return false;
+    }
+    for (int32_t p = 0; p < job.planes; ++p) {
+        const std::byte* base = input ? job.input[p].base : job.output[p].base;
+        const std::byte* first = input ? job.input[0].base : job.output[0].base;
+        const std::ptrdiff_t xinc =
+            input ? job.input[0].xinc : targetIncrement<Sample>(job.output[0].xinc);
+        if (base != first + p * size || xinc != job.planes * size) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Sample>
+void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t maxOffset) {
+    const SourcePlane& first = job.input[0];
+    const bool packedOutput = interleaved<Sample>(job, false);
+    const int32_t pixelBytes = job.planes * static_cast<int32_t>(sizeof(Sample));
+    const std::ptrdiff_t outXinc = targetIncrement<Sample>(job.output[0].xinc);
+    const std::ptrdiff_t outYinc = targetIncrement<Sample>(job.output[0].yinc);
+    const __m256i xinc = _mm256_set1_epi32(static_cast<int32_t>(first.xinc));
+    const __m256i yinc = _mm256_set1_epi32(static_cast<int32_t>(first.yinc));
+    const __m256i xyinc = _mm256_set1_epi32(static_cast<int32_t>(first.xinc + first.yinc));
+    const __m256i lastX = _mm256_set1_epi32(job.inputWidth - 2);
+    const __m256i lastY = _mm256_set1_epi32(job.inputHeight - 2);
+    const __m256i guard = _mm256_set1_epi32(static_cast<int32_t>(guardOffset));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const std::byte* base = first.base;
+    // Pixels of three bytes: each half of the group (four pixels) usually
+    // spans at most four neighbouring source pixels, one 16-byte window per
+    // row and half; byte shuffles then deliver what the gathers would.
+    const bool threeBytePixels = pixelBytes == 3;
+    // Byte shuffles that move plane p's sample of each lane's pixel into the
+    // lane's low bytes and clear the rest.
+    __m256i planeSample[kMaxPlanes] = {};
+    for (int32_t p = 0; p < job.planes; ++p) {
+        alignas(32) int8_t control[32];
+        for (int i = 0; i < 32; ++i) {
+            const int inLane = i % 4;
+            control[i] = inLane < static_cast<int>(sizeof(Sample))
+                             ? static_cast<int8_t>((i % 16) - inLane + p * sizeof(Sample) + inLane)
+                             : static_cast<int8_t>(-128);
+        }
+        planeSample[p] = _mm256_load_si256(reinterpret_cast<const __m256i*>(control));
+    }
+    const std::ptrdiff_t rowStep = first.yinc;
+    const std::ptrdiff_t windowReach = 15 + std::max<std::ptrdiff_t>(0, 2 * rowStep);
+    const __m256i halfStarts = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
+    const __m256i lastLane = _mm256_set1_epi32(7);
+    const __m256i widestSpan = _mm256_set1_epi32(3);
+    const __m256i oneRow = _mm256_set1_epi32(1);
+    const auto windowFetch = [&](__m256i x0, __m256i y0, __m256i valid, __m256i& g00, __m256i& g10,
+                                 __m256i& g01, __m256i& g11) {
+        const __m256i left = _mm256_permutevar8x32_epi32(x0, halfStarts);
+        const __m256i topRow = _mm256_min_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(y0)),
+                                                _mm256_permutevar8x32_epi32(y0, lastLane));
+        const __m256i column = _mm256_sub_epi32(x0, left);
+        const __m256i row = _mm256_sub_epi32(y0, topRow);
+        const __m256i inWindow = _mm256_and_si256(
+            valid,
+            _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(column, widestSpan), column),
+                             _mm256_cmpeq_epi32(_mm256_min_epu32(row, oneRow), row)));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) != 0xFF) {
+            return false;
+        }
+        const int32_t y = _mm256_cvtsi256_si32(topRow);
+        const std::ptrdiff_t startLow = _mm256_cvtsi256_si32(x0) * std::ptrdiff_t{3} + y * rowStep;
+        const std::ptrdiff_t startHigh =
+            _mm256_extract_epi32(x0, 4) * std::ptrdiff_t{3} + y * rowStep;
+        if (y + 2 >= job.inputHeight || std::max(startLow, startHigh) + windowReach > maxOffset) {
+            return false;
+        }
+        // Bytes 3c .. 3c+2 (corner) and 3c+3 .. 3c+5 (its right neighbour).
+        const __m256i c3 = _mm256_add_epi32(column, _mm256_add_epi32(column, column));
+        const __m256i corner = _mm256_add_epi32(
+            _mm256_or_si256(c3,
+                            _mm256_or_si256(_mm256_slli_epi32(c3, 8), _mm256_slli_epi32(c3, 16))),
+            _mm256_set1_epi32(static_cast<int32_t>(0x80020100u)));
+        const __m256i right = _mm256_add_epi32(corner, _mm256_set1_epi32(0x030303));
+        const auto window = [&](std::ptrdiff_t k) {
+            const __m128i low =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + startLow + k * rowStep));
+            const __m128i high =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + startHigh + k * rowStep));
+            return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        };
+        const __m256i w0 = window(0);
+        const __m256i w1 = window(1);
+        const __m256i w2 = window(2);
+        const __m256i lower = _mm256_cmpeq_epi32(row, oneRow);
+        g00 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w0, corner), _mm256_shuffle_epi8(w1, corner),
+                                 lower);
+        g10 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w0, right), _mm256_shuffle_epi8(w1, right),
+                                 lower);
+        g01 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w1, corner), _mm256_shuffle_epi8(w2, corner),
+                                 lower);
+        g11 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w1, right), _mm256_shuffle_epi8(w2, right),
+                                 lower);
+        return true;
+    };
+
+    for (int32_t r = job.firstRow; r < job.firstRow + job.rowCount; ++r) {
+        const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(r) * job.outputWidth;
+        const float* rowX = job.sourceX + rowStart;
+        const float* rowY = job.sourceY + rowStart;
+        std::array<std::byte*, kMaxPlanes> target{};
+        for (int32_t p = 0; p < job.planes; ++p) {
+            target[p] = job.output[p].base + r * outYinc;
+        }
+        int32_t u = 0;
+        for (; u + 8 <= job.outputWidth; u += 8) {
+            const __m256 sx = _mm256_loadu_ps(rowX + u);
+            const __m256 sy = _mm256_loadu_ps(rowY + u);
+            const __m256 floorX = _mm256_floor_ps(sx);
+            const __m256 floorY = _mm256_floor_ps(sy);
+            const __m256i x0 = _mm256_cvttps_epi32(floorX);
+            const __m256i y0 = _mm256_cvttps_epi32(floorY);
+            const __m256i valid =
+                _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x0, lastX), x0),
+                                 _mm256_cmpeq_epi32(_mm256_min_epu32(y0, lastY), y0));
+            const __m256 dx = _mm256_sub_ps(sx, floorX);
+            const __m256 dy = _mm256_sub_ps(sy, floorY);
+            const __m256 ex = _mm256_sub_ps(one, dx);
+            const __m256 ey = _mm256_sub_ps(one, dy);
+            const __m256 w0 = _mm256_mul_ps(ex, ey);
+            const __m256 w1 = _mm256_mul_ps(dx, ey);
+            const __m256 w2 = _mm256_mul_ps(ex, dy);
+            const __m256 w3 = _mm256_mul_ps(dx, dy);
+            __m256i g00, g10, g01, g11;
+            const bool allValid = threeBytePixels && windowFetch(x0, y0, valid, g00, g10, g01, g11);
+            if (!allValid) {
+                const __m256i offset =
+                    _mm256_add_epi32(_mm256_mullo_epi32(x0, xinc), _mm256_mullo_epi32(y0, yinc));
+                const __m256i nearEnd = _mm256_and_si256(valid, _mm256_cmpgt_epi32(offset, guard));
+                if (!_mm256_testz_si256(nearEnd, nearEnd)) {
+                    for (int32_t p = 0; p < job.planes; ++p) {
+                        std::byte* t = target[p] + u * outXinc;
+                        for (int32_t i = 0; i < 8; ++i, t += outXinc) {
+                            storeSample(
+                                t, remapSample<Sample>(job.input[p], job.inputWidth,
+                                                       job.inputHeight, rowX[u + i], rowY[u + i]));
+                        }
+                    }
+                    continue;
+                }
+                g00 = gather(base, offset, valid);
+                g10 = gather(base, _mm256_add_epi32(offset, xinc), valid);
+                g01 = gather(base, _mm256_add_epi32(offset, yinc), valid);
+                g11 = gather(base, _mm256_add_epi32(offset, xyinc), valid);
+            }
+            __m256i pixels = _mm256_setzero_si256();
+            for (int32_t p = 0; p < job.planes; ++p) {
+                const __m128i shift =
+                    _mm_cvtsi32_si128(p * 8 * static_cast<int32_t>(sizeof(Sample)));
+                const auto sample = [&](__m256i g) {
+                    return _mm256_shuffle_epi8(g, planeSample[p]);
+                };
+                __m256 value = _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g00)), w0);
+                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g10)), w1));
+                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g01)), w2));
+                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g11)), w3));
+                const __m256i result =
+                    allValid ? _mm256_cvttps_epi32(value)
+                             : _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)), valid);
+                if (packedOutput) {
+                    pixels = _mm256_or_si256(pixels, _mm256_sll_epi32(result, shift));
+                } else {
+                    store8<Sample>(target[p] + u * outXinc, outXinc, result);
+                }
+            }
+            if (packedOutput) {
+                storePixels(target[0] + u * outXinc, pixelBytes, pixels);
+            }
+        }
+        for (; u < job.outputWidth; ++u) {
+            for (int32_t p = 0; p < job.planes; ++p) {
+                storeSample(target[p] + u * outXinc,
+                            remapSample<Sample>(job.input[p], job.inputWidth, job.inputHeight,
+                                                rowX[u], rowY[u]));
+            }
+        }
+    }
+}
+
+template bool interleaved<uint8_t>(const RemapJob&, bool);
+template bool interleaved<uint16_t>(const RemapJob&, bool);
+template void remapInterleaved<uint8_t>(const RemapJob&, std::ptrdiff_t, std::ptrdiff_t);
+template void remapInterleaved<uint16_t>(const RemapJob&, std::ptrdiff_t, std::ptrdiff_t);
+
+}  // namespace core2d::avx2

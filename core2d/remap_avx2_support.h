@@ -1,0 +1,126 @@
+// Building blocks of the AVX2 kernels, for the files compiled with -mavx2
+// only. Each lane performs exactly the scalar kernel's float operations in
+// the same order (no FMA, no reassociation), so the results are
+// bit-identical to remapRowsScalar.
+#pragma once
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "remap_kernels.h"
+
+namespace core2d::avx2 {
+
+template <class Sample>
+struct Layout {
+    std::ptrdiff_t minOffset;  // lowest byte of the plane, relative to base
+    std::ptrdiff_t maxOffset;  // highest byte of the plane, relative to base
+};
+
+template <class Sample>
+Layout<Sample> layoutOf(std::ptrdiff_t xinc, std::ptrdiff_t yinc, int32_t width, int32_t height) {
+    const std::ptrdiff_t lastX = (width - 1) * xinc;
+    const std::ptrdiff_t lastY = (height - 1) * yinc;
+    return {std::min<std::ptrdiff_t>(0, lastX) + std::min<std::ptrdiff_t>(0, lastY),
+            std::max<std::ptrdiff_t>(0, lastX) + std::max<std::ptrdiff_t>(0, lastY) +
+                static_cast<std::ptrdiff_t>(sizeof(Sample)) - 1};
+}
+
+inline bool fitsInt32(std::ptrdiff_t v) {
+    return v >= std::numeric_limits<int32_t>::min() / 2 &&
+           v <= std::numeric_limits<int32_t>::max() / 2;
+}
+
+template <class Sample>
+__m256i lowBits(__m256i v) {
+    return _mm256_and_si256(v, _mm256_set1_epi32(sizeof(Sample) == 1 ? 0xFF : 0xFFFF));
+}
+
+template <class Sample>
+__m256i highSample(__m256i v) {
+    return sizeof(Sample) == 1 ? _mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF))
+                               : _mm256_srli_epi32(v, 16);
+}
+
+inline __m256i gather(const std::byte* base, __m256i offsets, __m256i mask) {
+    return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(base),
+                                       offsets, mask, 1);
+}
+
+template <class Sample>
+void store8(std::byte* target, std::ptrdiff_t xinc, __m256i values) {
+    const __m128i words =
+        _mm_packus_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
+    alignas(16) Sample lanes[8];
+    if constexpr (sizeof(Sample) == 1) {
+        const __m128i bytes = _mm_packus_epi16(words, words);
+        if (xinc == 1) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(target), bytes);
+            return;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lanes), bytes);
+    } else {
+        if (xinc == 2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target), words);
+            return;
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), words);
+    }
+    for (int i = 0; i < 8; ++i, target += xinc) {
+        storeSample(target, lanes[i]);
+    }
+}
+
+// Bytes a window fetch reads from the start of each of its three rows.
+template <class Sample>
+constexpr std::ptrdiff_t kWindowBytes = sizeof(Sample) == 1 ? 16 : 34;
+
+// The (P(x0), P(x0+1)) pairs of one source row as the gathers deliver them,
+// from a window of that row starting at the group's leftmost corner; column
+// is each lane's corner relative to that start (0 to 14).
+template <class Sample>
+struct RowWindow {
+    __m256i control;
+    __m256i half;
+    __m256 odd;
+
+    explicit RowWindow(__m256i column) {
+        if constexpr (sizeof(Sample) == 1) {
+            // Bytes column and column + 1 into the lane's low word.
+            control = _mm256_add_epi32(_mm256_or_si256(column, _mm256_slli_epi32(column, 8)),
+                                       _mm256_set1_epi32(static_cast<int32_t>(0x80800100u)));
+        } else {
+            // Sample pairs starting at an even column come from the window
+            // itself, at an odd one from the window shifted by one sample.
+            half = _mm256_srli_epi32(column, 1);
+            odd = _mm256_castsi256_ps(_mm256_slli_epi32(column, 31));
+        }
+    }
+
+    __m256i pairs(const std::byte* row) const {
+        if constexpr (sizeof(Sample) == 1) {
+            const __m256i bytes =
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+            return _mm256_shuffle_epi8(bytes, control);
+        } else {
+            const __m256i even = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)), half);
+            const __m256i shifted = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2)), half);
+            return _mm256_castps_si256(
+                _mm256_blendv_ps(_mm256_castsi256_ps(even), _mm256_castsi256_ps(shifted), odd));
+        }
+    }
+};
+
+// Interleaved planes of at most four bytes per pixel, read with one fetch per
+// corner for all planes (remap_avx2_interleaved.cpp).
+template <class Sample>
+bool interleaved(const RemapJob& job, bool input);
+template <class Sample>
+void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t maxOffset);
+
+}  // namespace core2d::avx2
