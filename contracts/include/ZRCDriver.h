@@ -115,8 +115,11 @@ ZRCDRIVER_API int32_t ZRCDriverObjectDescription(ZRBHandle object, char* buffer,
 
 /* --- Notifications -------------------------------------------------------- */
 
-/* status. The callback runs on the thread that causes the event; none runs
- * after unregistering returns. */
+/* status. Start, stop and skipped-file events reach the callback on the
+ * thread that started or stopped, after the stream's own work is done, so
+ * the callback may control the stream; lost-frame events come from the
+ * acquisition thread, whose callback must not stop the acquisition. No
+ * callback runs after unregistering returns. */
 ZRCDRIVER_API int32_t ZRCDriverRegisterNotification(ZRBHandle device,
                                                     ZRCDriverNotifyCallback callback, void* context,
                                                     uint64_t* cookie);

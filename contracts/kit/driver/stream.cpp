@@ -35,9 +35,20 @@ StreamCore::StreamCore(StreamConfig config, std::shared_ptr<NodeMap> deviceMap,
     streamMap_->addEnumeration("StreamBufferHandlingMode", {L"OldestFirst"});
 }
 
+StreamCore::EventBatch::~EventBatch() {
+    try {
+        for (const auto& [event, text] : events_) {
+            hub_.emit(event, text);
+        }
+    } catch (...) {
+        // A lost notification must not take the caller down.
+    }
+}
+
 StreamCore::~StreamCore() {
+    EventBatch events(*hub_);
     std::lock_guard control(control_);
-    haltProducer();
+    haltProducer(events);
     for (ZRBHandle handle : queue_) {
         ZRBReleaseReference(handle);
     }
@@ -63,13 +74,14 @@ void StreamCore::registerPool(int32_t bufferCount) {
 }
 
 void StreamCore::startEngine() {
+    EventBatch events(*hub_);
     std::lock_guard control(control_);
     if (engineRunning_) {
         throw zrbBase::invalid_state("acquisition engine already started");
     }
     engineRunning_ = true;
     try {
-        launchIfReady();
+        launchIfReady(events);
     } catch (...) {
         engineRunning_ = false;
         throw;
@@ -77,15 +89,17 @@ void StreamCore::startEngine() {
 }
 
 void StreamCore::stopEngine(bool strict) {
+    EventBatch events(*hub_);
     std::lock_guard control(control_);
     if (!engineRunning_ && strict) {
         throw zrbBase::invalid_state("acquisition engine not started");
     }
     engineRunning_ = false;
-    haltProducer();
+    haltProducer(events);
 }
 
 void StreamCore::startStream() {
+    EventBatch events(*hub_);
     std::lock_guard control(control_);
     if (streamRunning_) {
         throw zrbBase::invalid_state("data stream already started");
@@ -101,7 +115,7 @@ void StreamCore::startStream() {
     }
     streamRunning_ = true;
     try {
-        launchIfReady();
+        launchIfReady(events);
     } catch (...) {
         streamRunning_ = false;
         throw;
@@ -111,6 +125,7 @@ void StreamCore::startStream() {
 }
 
 void StreamCore::stopStream(bool strict, bool discard) {
+    EventBatch events(*hub_);
     std::lock_guard control(control_);
     if (!streamRunning_ && strict) {
         throw zrbBase::invalid_state("data stream not started");
@@ -125,7 +140,7 @@ void StreamCore::stopStream(bool strict, bool discard) {
         }
     }
     frameReady_.notify_all();
-    haltProducer();
+    haltProducer(events);
     for (ZRBHandle handle : discarded) {
         ZRBReleaseReference(handle);
     }
@@ -155,7 +170,7 @@ int32_t StreamCore::wait(int64_t timeoutMs, ZRBHandle* composite) {
     return ZRCDRIVER_WAIT_OK;
 }
 
-void StreamCore::launchIfReady() {
+void StreamCore::launchIfReady(EventBatch& events) {
     if (!engineRunning_ || !streamRunning_ || producer_.joinable()) {
         return;
     }
@@ -163,20 +178,19 @@ void StreamCore::launchIfReady() {
     format.width = static_cast<int32_t>(deviceMap_->getInteger(*deviceMap_->find("Width")));
     format.height = static_cast<int32_t>(deviceMap_->getInteger(*deviceMap_->find("Height")));
     format.pixelFormat = deviceMap_->toString(*deviceMap_->find("PixelFormat"));
-    auto hub = hub_;
     source_ = std::make_unique<FrameSource>(
-        config_.imageDirectory, format, [hub](const std::string& reason) {
-            hub->emit(ZRCDRIVER_EVENT_IMAGE_FILE_SKIPPED, reason);
+        config_.imageDirectory, format, [&events](const std::string& reason) {
+            events.add(ZRCDRIVER_EVENT_IMAGE_FILE_SKIPPED, reason);
         });
     {
         std::lock_guard lock(mutex_);
         stopProducer_ = false;
     }
     producer_ = std::thread([this] { produce(*source_); });
-    hub_->emit(ZRCDRIVER_EVENT_ACQUISITION_STARTED, "acquisition started on " + config_.id);
+    events.add(ZRCDRIVER_EVENT_ACQUISITION_STARTED, "acquisition started on " + config_.id);
 }
 
-void StreamCore::haltProducer() {
+void StreamCore::haltProducer(EventBatch& events) {
     if (!producer_.joinable()) {
         return;
     }
@@ -187,7 +201,7 @@ void StreamCore::haltProducer() {
     space_.notify_all();
     producer_.join();
     source_.reset();
-    hub_->emit(ZRCDRIVER_EVENT_ACQUISITION_STOPPED, "acquisition stopped on " + config_.id);
+    events.add(ZRCDRIVER_EVENT_ACQUISITION_STOPPED, "acquisition stopped on " + config_.id);
 }
 
 void StreamCore::produce(const FrameSource& source) noexcept {

@@ -8,7 +8,10 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "frame_source.h"
 #include "mock_config.h"
@@ -43,8 +46,23 @@ public:
     int32_t wait(int64_t timeoutMs, ZRBHandle* composite);
 
 private:
-    void launchIfReady();  // control_ held
-    void haltProducer();   // control_ held
+    // Events raised under control_ and sent once it is released, so that a
+    // callback may call back into the stream.
+    class EventBatch {
+    public:
+        explicit EventBatch(NotificationHub& hub) : hub_(hub) {}
+        EventBatch(const EventBatch&) = delete;
+        EventBatch& operator=(const EventBatch&) = delete;
+        ~EventBatch();
+        void add(int32_t event, std::string text) { events_.emplace_back(event, std::move(text)); }
+
+    private:
+        NotificationHub& hub_;
+        std::vector<std::pair<int32_t, std::string>> events_;
+    };
+
+    void launchIfReady(EventBatch& events);  // control_ held
+    void haltProducer(EventBatch& events);   // control_ held
     void produce(const FrameSource& source) noexcept;
     void produceFrames(const FrameSource& source);
 

@@ -230,6 +230,32 @@ TEST_F(AcquisitionTest, ReleasingEverythingWhileRunningLeavesNoHandleBehind) {
     EXPECT_EQ(ZRBLiveHandleCount(), before);
 }
 
+TEST_F(AcquisitionTest, NotificationCallbacksMayControlTheStream) {
+    openPatternDevice();
+    struct Context {
+        void* stream;
+        std::vector<int32_t> events;
+    } context{stream.get(), {}};
+    uint64_t cookie = 0;
+    ASSERT_EQ(ZRCDriverRegisterNotification(
+                  device.get(),
+                  [](void* raw, int32_t event, const char*) {
+                      auto* c = static_cast<Context*>(raw);
+                      c->events.push_back(event);
+                      if (event == ZRCDRIVER_EVENT_ACQUISITION_STARTED) {
+                          ZRCDriverStreamTryAbort(c->stream);
+                      }
+                  },
+                  &context, &cookie),
+              0);
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0);
+    EXPECT_EQ(waitFor(stream.get(), 10000).status, ZRCDRIVER_WAIT_ABORT);
+    ASSERT_EQ(ZRCDriverUnregisterNotification(device.get(), cookie), 0);
+    EXPECT_EQ(context.events, (std::vector<int32_t>{ZRCDRIVER_EVENT_ACQUISITION_STARTED,
+                                                    ZRCDRIVER_EVENT_ACQUISITION_STOPPED}));
+    EXPECT_LT(ZRCDriverUnregisterNotification(device.get(), cookie), 0);
+}
+
 class MockFilesTest : public AcquisitionTest {
 protected:
     void SetUp() override { workspace.write("ZRMockTL.json", kWorkspaceMockConfig); }
