@@ -38,10 +38,16 @@ public:
         return reinterpret_cast<ZRBHandle>(id);
     }
 
-    std::shared_ptr<Entry> find(ZRBHandle handle) {
+    // Finds the entry and takes a reference on it, so that its object stays
+    // alive until the caller releases that reference.
+    std::shared_ptr<Entry> pin(ZRBHandle handle) {
         std::lock_guard lock(mutex_);
         const auto it = entries_.find(reinterpret_cast<uintptr_t>(handle));
-        return it == entries_.end() ? nullptr : it->second;
+        if (it == entries_.end()) {
+            return nullptr;
+        }
+        ++it->second->references;
+        return it->second;
     }
 
     int32_t attach(ZRBHandle handle, ZRB::IDisposableType* object) {
@@ -142,42 +148,54 @@ int32_t ZRBAttachObject(ZRBHandle handle, void* object) {
     return table().attach(handle, static_cast<ZRB::IDisposableType*>(object));
 }
 
-int32_t ZRBAddReference(ZRBHandle handle) { return table().addReference(handle); }
+int32_t ZRBAddReference(ZRBHandle handle) {
+    return table().addReference(handle);
+}
 
-int32_t ZRBReleaseReference(ZRBHandle handle) { return table().release(handle); }
+int32_t ZRBReleaseReference(ZRBHandle handle) {
+    return table().release(handle);
+}
 
 int32_t ZRBQueryInterface(ZRBHandle handle, ZRBTypeId type, void** object) {
     if (object == nullptr || type == 0) {
         return ZRB_E_INVALIDARG;
     }
-    const auto entry = table().find(handle);
+    const auto entry = table().pin(handle);
     if (!entry) {
         return ZRB_E_HANDLE;
     }
-    if (entry->object == nullptr) {
-        return ZRB_E_NOINTERFACE;
-    }
-    try {
-        std::size_t count = 0;
-        if (entry->object->GetInterfaces(nullptr, &count) < 0 || count == 0) {
+    // The pin keeps another thread's last release from disposing the object
+    // while its interface list is read.
+    const int32_t result = [&]() -> int32_t {
+        if (entry->object == nullptr) {
             return ZRB_E_NOINTERFACE;
         }
-        std::vector<ZRB::InterfaceEntry> list(count);
-        if (entry->object->GetInterfaces(list.data(), &count) < 0) {
-            return ZRB_E_NOINTERFACE;
-        }
-        for (std::size_t i = 0; i < count && i < list.size(); ++i) {
-            if (list[i].type == type) {
-                *object = list[i].object;
-                return ZRB_OK;
+        try {
+            std::size_t count = 0;
+            if (entry->object->GetInterfaces(nullptr, &count) < 0 || count == 0) {
+                return ZRB_E_NOINTERFACE;
             }
+            std::vector<ZRB::InterfaceEntry> list(count);
+            if (entry->object->GetInterfaces(list.data(), &count) < 0) {
+                return ZRB_E_NOINTERFACE;
+            }
+            for (std::size_t i = 0; i < count && i < list.size(); ++i) {
+                if (list[i].type == type) {
+                    *object = list[i].object;
+                    return ZRB_OK;
+                }
+            }
+        } catch (...) {
+            return ZRB_E_FAIL;
         }
-    } catch (...) {
-        return ZRB_E_FAIL;
-    }
-    return ZRB_E_NOINTERFACE;
+        return ZRB_E_NOINTERFACE;
+    }();
+    table().release(handle);
+    return result;
 }
 
-size_t ZRBLiveHandleCount(void) { return table().size(); }
+size_t ZRBLiveHandleCount(void) {
+    return table().size();
+}
 
 }  // extern "C"
