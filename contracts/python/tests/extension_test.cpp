@@ -304,6 +304,11 @@ TEST_F(PythonTest, TuplesAreFilledByIndexAndFrozenOncePythonHoldsThem) {
     size_t count = 0;
     ASSERT_EQ(py->elementCount(object.get(), &count), 0);
     EXPECT_EQ(count, 3u);
+    int32_t type = 0;
+    size_t size = 99;
+    ASSERT_EQ(py->toBuffer(object.get(), &type, nullptr, &size), 0);
+    EXPECT_EQ(type, ZRPY_TYPE_TUPLE);
+    EXPECT_EQ(size, 0u);  // a tuple has no buffer: its elements are read one by one
 
     Handle first = text(u"first");
     ASSERT_EQ(py->elementSet(object.get(), 0, first.get()), 0);

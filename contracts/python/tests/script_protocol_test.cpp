@@ -148,6 +148,14 @@ TEST_F(ScriptProtocol, ScriptOpensTheMockCameraAndProcessesAcquiredImages) {
         Handle stream = kitHandle(call(openStream.get(), streamArguments.get()).get(),
                                   ZRPY_TYPE_STREAM, ZRPY_TYPE_STREAM);
         ASSERT_NE(stream.get(), nullptr);
+        // The stream handed back into Python is the same kit object.
+        Handle streamObject;
+        void* streamHandle = stream.get();
+        ASSERT_EQ(py->createObj(context.get(), ZRPY_TYPE_STREAM, &streamHandle, sizeof streamHandle,
+                                streamObject.out()),
+                  0)
+            << lastError().text;
+        EXPECT_EQ(kitHandle(streamObject.get(), 0, ZRPY_TYPE_STREAM).get(), stream.get());
 
         ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0);
         for (int round = 0; round < 2; ++round) {
