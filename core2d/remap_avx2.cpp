@@ -95,14 +95,19 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                         x * static_cast<std::ptrdiff_t>(sizeof(Sample)) + y * rowStep;
                     if (y + 2 < job.inputHeight && start + windowReach <= maxOffset) {
                         const RowWindow<Sample> window(column);
+                        // Most groups lie on one source row pair; the others
+                        // pick each lane's pair from three rows.
+                        const bool oneRowPair = _mm256_testz_si256(row, row);
                         const __m256i lower = _mm256_cmpeq_epi32(row, oneRow);
                         for (int32_t p = 0; p < job.planes; ++p) {
                             const std::byte* at = job.input[p].base + start;
-                            const __m256i upper = window.pairs(at);
-                            const __m256i second = window.pairs(at + rowStep);
-                            const __m256i third = window.pairs(at + 2 * rowStep);
-                            const __m256i top = _mm256_blendv_epi8(upper, second, lower);
-                            const __m256i bottom = _mm256_blendv_epi8(second, third, lower);
+                            __m256i top = window.pairs(at);
+                            __m256i bottom = window.pairs(at + rowStep);
+                            if (!oneRowPair) {
+                                const __m256i third = window.pairs(at + 2 * rowStep);
+                                top = _mm256_blendv_epi8(top, bottom, lower);
+                                bottom = _mm256_blendv_epi8(bottom, third, lower);
+                            }
                             // The shuffles leave the upper half of each lane zero.
                             blendAndStore(p, lowBits<Sample>(top), _mm256_srli_epi32(top, kBits),
                                           lowBits<Sample>(bottom), _mm256_srli_epi32(bottom, kBits),

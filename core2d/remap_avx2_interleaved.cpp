@@ -123,16 +123,19 @@ void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrd
         };
         const __m256i w0 = window(0);
         const __m256i w1 = window(1);
-        const __m256i w2 = window(2);
-        const __m256i lower = _mm256_cmpeq_epi32(row, oneRow);
-        g00 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w0, corner), _mm256_shuffle_epi8(w1, corner),
-                                 lower);
-        g10 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w0, right), _mm256_shuffle_epi8(w1, right),
-                                 lower);
-        g01 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w1, corner), _mm256_shuffle_epi8(w2, corner),
-                                 lower);
-        g11 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w1, right), _mm256_shuffle_epi8(w2, right),
-                                 lower);
+        g00 = _mm256_shuffle_epi8(w0, corner);
+        g10 = _mm256_shuffle_epi8(w0, right);
+        g01 = _mm256_shuffle_epi8(w1, corner);
+        g11 = _mm256_shuffle_epi8(w1, right);
+        if (!_mm256_testz_si256(row, row)) {
+            // Lanes one row further down take their pairs from rows 1 and 2.
+            const __m256i w2 = window(2);
+            const __m256i lower = _mm256_cmpeq_epi32(row, oneRow);
+            g00 = _mm256_blendv_epi8(g00, g01, lower);
+            g10 = _mm256_blendv_epi8(g10, g11, lower);
+            g01 = _mm256_blendv_epi8(g01, _mm256_shuffle_epi8(w2, corner), lower);
+            g11 = _mm256_blendv_epi8(g11, _mm256_shuffle_epi8(w2, right), lower);
+        }
         return true;
     };
 
