@@ -1,6 +1,7 @@
 #include "python_runtime.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -102,7 +103,13 @@ bool versionMayBeMissing() {
 bool findRuntime(Runtime& runtime, std::string& reason) {
     const std::string wanted = selector();
     std::string interpreter = "python";
-    if (wanted != "active") {
+    if (wanted == "venv") {
+        // A virtual environment of the active Python, made for this process.
+        const fs::path folder =
+            fs::temp_directory_path() / ("zrb venv " + std::to_string(getpid()));
+        runCommand("python -m venv --without-pip \"" + folder.string() + "\" 2>&1");
+        interpreter = (folder / "bin" / "python").string();
+    } else if (wanted != "active") {
         const fs::path folder = pyenvVersion(wanted);
         if (folder.empty()) {
             reason = "Python " + wanted + " is not installed";

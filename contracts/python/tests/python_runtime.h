@@ -36,8 +36,9 @@ struct Entries {
     ZRPYSObjToBufferEntry toBuffer;
 };
 
-// The Python chosen by ZRB_TEST_PYTHON: "3.N" (the newest 3.N of pyenv) or
-// "active"/unset (the `python` on the search path). False, with the reason,
+// The Python chosen by ZRB_TEST_PYTHON: "3.N" (the newest 3.N of pyenv),
+// "venv" (a new virtual environment of the active Python) or "active"/unset
+// (the `python` on the search path). False, with the reason,
 // when that Python is not installed.
 bool findRuntime(Runtime& runtime, std::string& reason);
 
