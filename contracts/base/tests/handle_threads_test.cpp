@@ -31,6 +31,7 @@ TEST(HandleThreadsTest, ConcurrentAddAndReleaseDisposeExactlyOnce) {
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&] {
                 while (!go) {
+                    std::this_thread::yield();
                 }
                 for (int i = 0; i < kRounds / 10; ++i) {
                     ZRBAddReference(handle);
@@ -47,6 +48,26 @@ TEST(HandleThreadsTest, ConcurrentAddAndReleaseDisposeExactlyOnce) {
         }
         EXPECT_EQ(disposals, 1);
         EXPECT_EQ(ZRBReleaseReference(handle), ZRB_E_HANDLE);
+    }
+}
+
+TEST(HandleThreadsTest, AQueryRacingTheLastReleaseNeverReadsADisposedObject) {
+    for (int repeat = 0; repeat < 20; ++repeat) {
+        std::atomic<int> disposals{0};
+        ZRBHandle handle = makeCounted(&disposals);
+        std::atomic<bool> started{false};
+        std::thread querier([&] {
+            void* object = nullptr;
+            started = true;
+            while (ZRBQueryInterface(handle, basetest::firstType(), &object) == ZRB_OK) {
+            }
+        });
+        while (!started) {
+            std::this_thread::yield();
+        }
+        ZRBReleaseReference(handle);
+        querier.join();
+        EXPECT_EQ(disposals, 1);
     }
 }
 
