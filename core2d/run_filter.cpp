@@ -1,5 +1,5 @@
 // UndistFilter::run: checks the images, then remaps all planes on the
-// calling thread or on bands of rows in worker threads.
+// calling thread or on chunks of rows in worker threads.
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -21,16 +21,16 @@ void runChunks(RemapKernel kernel, const RemapJob& whole, const RunPlan& plan) {
         kernel(whole);
         return;
     }
-    std::atomic<int32_t> nextRow{0};
+    std::atomic<int64_t> nextRow{0};
     const auto work = [&] {
         for (;;) {
-            const int32_t first = nextRow.fetch_add(plan.rowsPerChunk, std::memory_order_relaxed);
+            const int64_t first = nextRow.fetch_add(plan.rowsPerChunk, std::memory_order_relaxed);
             if (first >= whole.rowCount) {
                 return;
             }
             RemapJob chunk = whole;
-            chunk.firstRow = first;
-            chunk.rowCount = std::min(plan.rowsPerChunk, whole.rowCount - first);
+            chunk.firstRow = static_cast<int32_t>(first);
+            chunk.rowCount = std::min(plan.rowsPerChunk, whole.rowCount - chunk.firstRow);
             kernel(chunk);
         }
     };

@@ -1,6 +1,6 @@
 // The remap kernels over raw planes: every layout, sample size and image size
 // gives the same bits on the vector path as on the scalar one, and the
-// scalar blend truncates as specified.
+// scalar blend truncates toward zero.
 #include <gtest/gtest.h>
 
 #include <cmath>
