@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,15 +52,37 @@ TEST(HandleThreadsTest, ConcurrentAddAndReleaseDisposeExactlyOnce) {
     }
 }
 
+// Disposed by the default slot, which deletes it: a query that reads it
+// after the last release reads freed memory.
+class HeapObject final : public ZRB::IDisposableType {
+public:
+    explicit HeapObject(std::atomic<int>* disposals) : disposals_(disposals) {}
+    ~HeapObject() override { disposals_->fetch_add(1); }
+    int32_t GetInterfaces(ZRB::InterfaceEntry* entries, std::size_t* count) override {
+        if (entries != nullptr && *count > 0) {
+            entries[0] = {basetest::firstType(), this};
+        }
+        *count = 1;
+        return 0;
+    }
+
+private:
+    std::atomic<int>* disposals_;
+};
+
 TEST(HandleThreadsTest, AQueryRacingTheLastReleaseNeverReadsADisposedObject) {
     for (int repeat = 0; repeat < 20; ++repeat) {
         std::atomic<int> disposals{0};
-        ZRBHandle handle = makeCounted(&disposals);
+        void* block = nullptr;
+        ZRBHandle handle = ZRBAllocateObject(1, &block);
+        auto object = std::make_unique<HeapObject>(&disposals);
+        ASSERT_EQ(ZRBAttachObject(handle, static_cast<ZRB::IDisposableType*>(object.release())),
+                  ZRB_OK);
         std::atomic<bool> started{false};
         std::thread querier([&] {
-            void* object = nullptr;
+            void* found = nullptr;
             started = true;
-            while (ZRBQueryInterface(handle, basetest::firstType(), &object) == ZRB_OK) {
+            while (ZRBQueryInterface(handle, basetest::firstType(), &found) == ZRB_OK) {
             }
         });
         while (!started) {
