@@ -11,8 +11,11 @@ namespace {
 
 // All planes share their increments here, so corners, offsets and weights
 // are computed once per pixel for all of them.
-template <class Sample, bool Paired>
+// Planes is the plane count when known at compile time (0: job.planes), so
+// the loops over planes unroll.
+template <class Sample, bool Paired, int32_t Planes>
 void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t maxOffset) {
+    const int32_t planes = Planes > 0 ? Planes : job.planes;
     const SourcePlane& first = job.input[0];
     const std::ptrdiff_t outXinc = targetIncrement<Sample>(job.output[0].xinc);
     const std::ptrdiff_t outYinc = targetIncrement<Sample>(job.output[0].yinc);
@@ -37,7 +40,7 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
         const float* rowX = job.sourceX + rowStart;
         const float* rowY = job.sourceY + rowStart;
         std::array<std::byte*, kMaxPlanes> target{};
-        for (int32_t p = 0; p < job.planes; ++p) {
+        for (int32_t p = 0; p < planes; ++p) {
             target[p] = job.output[p].base + r * outYinc;
         }
         int32_t u = 0;
@@ -99,7 +102,7 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                         // pick each lane's pair from three rows.
                         const bool oneRowPair = _mm256_testz_si256(row, row);
                         const __m256i lower = _mm256_cmpeq_epi32(row, oneRow);
-                        for (int32_t p = 0; p < job.planes; ++p) {
+                        for (int32_t p = 0; p < planes; ++p) {
                             const std::byte* at = job.input[p].base + start;
                             __m256i top = window.pairs(at);
                             __m256i bottom = window.pairs(at + rowStep);
@@ -121,7 +124,7 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                 _mm256_add_epi32(_mm256_mullo_epi32(x0, xinc), _mm256_mullo_epi32(y0, yinc));
             const __m256i nearEnd = _mm256_and_si256(valid, _mm256_cmpgt_epi32(offset, guard));
             if (!_mm256_testz_si256(nearEnd, nearEnd)) {
-                for (int32_t p = 0; p < job.planes; ++p) {
+                for (int32_t p = 0; p < planes; ++p) {
                     std::byte* t = target[p] + u * outXinc;
                     for (int32_t i = 0; i < 8; ++i, t += outXinc) {
                         storeSample(
@@ -132,7 +135,7 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                 continue;
             }
             const __m256i offsetBelow = _mm256_add_epi32(offset, yinc);
-            for (int32_t p = 0; p < job.planes; ++p) {
+            for (int32_t p = 0; p < planes; ++p) {
                 const std::byte* base = job.input[p].base;
                 __m256i p00, p10, p01, p11;
                 if constexpr (Paired) {
@@ -152,7 +155,7 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
             }
         }
         for (; u < job.outputWidth; ++u) {
-            for (int32_t p = 0; p < job.planes; ++p) {
+            for (int32_t p = 0; p < planes; ++p) {
                 storeSample(target[p] + u * outXinc,
                             remapSample<Sample>(job.input[p], job.inputWidth, job.inputHeight,
                                                 rowX[u], rowY[u]));
@@ -209,9 +212,20 @@ void remapRowsAvx2(const RemapJob& job) {
         return;
     }
     if (in.xinc == static_cast<std::ptrdiff_t>(sizeof(Sample))) {
-        remapShared<Sample, true>(job, layout.maxOffset - 3 - below, layout.maxOffset);
+        const std::ptrdiff_t guard = layout.maxOffset - 3 - below;
+        switch (job.planes) {
+            case 1:
+                remapShared<Sample, true, 1>(job, guard, layout.maxOffset);
+                break;
+            case 3:
+                remapShared<Sample, true, 3>(job, guard, layout.maxOffset);
+                break;
+            default:
+                remapShared<Sample, true, 0>(job, guard, layout.maxOffset);
+                break;
+        }
     } else {
-        remapShared<Sample, false>(
+        remapShared<Sample, false, 0>(
             job, layout.maxOffset - 3 - below - std::max<std::ptrdiff_t>(0, in.xinc),
             layout.maxOffset);
     }
