@@ -165,8 +165,8 @@ ZRCDRIVER_API int32_t ZRCDriverAcquisitionStart(ZRBHandle stream);
 ZRCDRIVER_API int32_t ZRCDriverAcquisitionStop(ZRBHandle stream);
 ZRCDRIVER_API int32_t ZRCDriverAcquisitionAbort(ZRBHandle stream);
 
-/* Waits up to timeoutMs milliseconds (negative: without limit) for the next
- * image. Returns ZRCDRIVER_WAIT_OK with the composite (an image with a
+/* Waits up to timeoutMs milliseconds (negative or above a year: without
+ * limit) for the next image. Returns ZRCDRIVER_WAIT_OK with the composite (an image with a
  * "VinBuffer" node map whose integer node "SizeFilled" is its byte size),
  * ZRCDRIVER_WAIT_ABORT or ZRCDRIVER_WAIT_TIMEOUT with *composite null, or a
  * negative error code. */

@@ -155,7 +155,9 @@ int32_t StreamCore::wait(int64_t timeoutMs, ZRBHandle* composite) {
     *composite = nullptr;
     std::unique_lock lock(mutex_);
     const auto ready = [this] { return !queue_.empty() || halted_; };
-    if (timeoutMs < 0) {
+    // Beyond a year a timeout means no limit; the clock arithmetic would overflow.
+    constexpr int64_t kForeverMs = int64_t{366} * 24 * 3600 * 1000;
+    if (timeoutMs < 0 || timeoutMs > kForeverMs) {
         frameReady_.wait(lock, ready);
     } else if (!frameReady_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
         return ZRCDRIVER_WAIT_TIMEOUT;

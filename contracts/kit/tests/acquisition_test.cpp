@@ -134,7 +134,8 @@ TEST_F(AcquisitionTest, StopAndAbortEndWaitsUntilTheNextStart) {
     ASSERT_EQ(ZRCDriverEngineTryAbort(engine.get()), 1);
     const auto start = Clock::now();
     EXPECT_EQ(waitFor(stream.get(), 10000).status, ZRCDRIVER_WAIT_ABORT);
-    EXPECT_EQ(waitFor(stream.get(), 10000).status, ZRCDRIVER_WAIT_ABORT);
+    EXPECT_EQ(waitFor(stream.get(), INT64_MAX).status, ZRCDRIVER_WAIT_ABORT);
+    EXPECT_EQ(waitFor(stream.get(), -1).status, ZRCDRIVER_WAIT_ABORT);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
 
     ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0);

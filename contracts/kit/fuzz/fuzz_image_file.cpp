@@ -1,0 +1,72 @@
+// Image files as the mock camera decodes them. A file either fails with the
+// loader's error or gives an image whose size, plane count and sample width
+// agree with what the decoder reports for the same bytes.
+#include <stb/stb_image.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "frame_source.h"
+#include "fuzz_check.h"
+#include "zrbBase/exception.h"
+
+namespace {
+
+class ScratchFile {
+public:
+    ScratchFile() {
+        std::error_code error;
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "fuzz_image_file-XXXXXX").string();
+        FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
+        folder_ = pattern;
+    }
+    ~ScratchFile() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    std::filesystem::path write(const uint8_t* data, size_t size) const {
+        const std::filesystem::path file = folder_ / "image";
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        FUZZ_CHECK(out.good());
+        return file;
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const ScratchFile scratch;
+    const std::filesystem::path file = scratch.write(data, size);
+    std::unique_ptr<zrkit::Image> image;
+    try {
+        image = zrkit::loadImageFile(file);
+    } catch (const zrbBase::exception&) {
+        return 0;
+    }
+    FUZZ_CHECK(image != nullptr);
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    const int length = static_cast<int>(size);
+    FUZZ_CHECK(stbi_info_from_memory(data, length, &width, &height, &channels) == 1);
+    FUZZ_CHECK(image->width() == width && image->height() == height);
+    FUZZ_CHECK(image->planes() == (channels == 2 ? 1 : channels));
+    const bool wide = stbi_is_16_bit_from_memory(data, length) != 0;
+    FUZZ_CHECK(image->dataType() == (wide ? ZRCIMG_DT_UINT16 : ZRCIMG_DT_UINT8));
+    FUZZ_CHECK(image->layout() == ZRCIMG_LAYOUT_INTERLEAVED);
+    return 0;
+}
