@@ -51,8 +51,9 @@ bool interleaved(const RemapJob& job, bool input) {
 template <class Sample>
 void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t maxOffset) {
     const SourcePlane& first = job.input[0];
-    const bool packedOutput = interleaved<Sample>(job, false);
     const int32_t pixelBytes = job.planes * static_cast<int32_t>(sizeof(Sample));
+    // Whole pixels are written for three and four bytes; two go plane by plane.
+    const bool packedOutput = interleaved<Sample>(job, false) && pixelBytes >= 3;
     const std::ptrdiff_t outXinc = targetIncrement<Sample>(job.output[0].xinc);
     const std::ptrdiff_t outYinc = targetIncrement<Sample>(job.output[0].yinc);
     const __m256i xinc = _mm256_set1_epi32(static_cast<int32_t>(first.xinc));
