@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KernelCase{"ThreePlanes8", Layout::Planar, 3, 1, Layout::Planar},
                     KernelCase{"Interleaved3x8", Layout::Interleaved, 3, 1, Layout::Interleaved},
                     KernelCase{"Interleaved4x8", Layout::Interleaved, 4, 1, Layout::Interleaved},
-        KernelCase{"Interleaved2x8", Layout::Interleaved, 2, 1, Layout::Interleaved},
+                    KernelCase{"Interleaved2x8", Layout::Interleaved, 2, 1, Layout::Interleaved},
                     KernelCase{"Interleaved2x16", Layout::Interleaved, 2, 2, Layout::Interleaved},
                     KernelCase{"Interleaved4x16", Layout::Interleaved, 4, 2, Layout::Interleaved},
                     KernelCase{"InterleavedToPlanar3x8", Layout::Interleaved, 3, 1, Layout::Planar},
