@@ -148,6 +148,23 @@ void BM_DirectPythonElementCount(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectPythonElementCount);
 
+// The part of the entry's cost spent finding the Python object behind its
+// handle in the base library.
+void BM_HandleLookup(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.error.empty()) {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    const ZRBTypeId type = ZRBRegisterType("ZRPyObject");
+    void* object = nullptr;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ZRBQueryInterface(f.tuple, type, &object));
+        benchmark::DoNotOptimize(object);
+    }
+}
+BENCHMARK(BM_HandleLookup);
+
 }  // namespace
 
 BENCHMARK_MAIN();

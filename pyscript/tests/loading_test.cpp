@@ -55,6 +55,39 @@ INSTANTIATE_TEST_SUITE_P(
                       DiscoveryCase{"nothing", "", "error parsing python environment"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PyScriptDiscovery, EveryExportReportsTheFailureAndRetries) {
+    Installation inst;
+    const PyScriptApi& api = inst.api();
+    void* out = nullptr;
+    size_t size = 0;
+    int32_t type = 0;
+    const std::function<int32_t()> calls[] = {
+        [&] { return api.contextGetItem(nullptr, "x", &out); },
+        [&] { return api.contextGetItemW(nullptr, u"x", &out); },
+        [&] { return api.contextSysPathAppend(nullptr, "/x"); },
+        [&] { return api.contextSysPathAppendW(nullptr, u"/x"); },
+        [&] { return api.contextEval(nullptr, "1", nullptr, &out); },
+        [&] { return api.contextEvalW(nullptr, u"1", nullptr, &out); },
+        [&] { return api.contextImport(nullptr, "x", &out); },
+        [&] { return api.contextImportW(nullptr, u"x", &out); },
+        [&] { return api.objGetAttribute(nullptr, "x", &out); },
+        [&] { return api.objGetAttributeW(nullptr, u"x", &out); },
+        [&] { return api.objRun(nullptr, nullptr, &out); },
+        [&] { return api.objElementCount(nullptr, &size); },
+        [&] { return api.objElementSet(nullptr, 0, nullptr); },
+        [&] { return api.objElementGet(nullptr, 0, &out); },
+        [&] { return api.createObj(nullptr, ZRPY_TYPE_BOOL, nullptr, 0, &out); },
+        [&] { return api.objToBuffer(nullptr, &type, nullptr, &size); },
+    };
+    int expectedRuns = 0;
+    for (const auto& call : calls) {
+        ZRBClearError();
+        EXPECT_EQ(u(call()), failCode) << "call " << expectedRuns;
+        EXPECT_EQ(storedErrorText(), "error parsing python environment");
+        EXPECT_EQ(inst.pythonRuns(), ++expectedRuns);
+    }
+}
+
 TEST(PyScriptDiscovery, NoPythonOnTheSearchPathFailsAndIsRetried) {
     Installation inst;
     fs::remove(inst.root() / "bin" / "python");
