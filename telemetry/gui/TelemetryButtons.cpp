@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kButtonPointSize = 14;
 constexpr int kPollIntervalMs = 100;
+constexpr int kOutputLines = 10;
 
 QString fromPath(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
@@ -70,6 +71,9 @@ TelemetryButtons::TelemetryButtons(QWidget* parent) : QWidget(parent) {
     outputView->setReadOnly(true);
     outputView->setAcceptRichText(false);
     outputView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Room for several collector lines: the window grows when the view appears.
+    outputView->setMinimumHeight(outputView->fontMetrics().lineSpacing() * kOutputLines +
+                                 2 * outputView->frameWidth());
     outputView->hide();
     layout->addWidget(outputView);
 
