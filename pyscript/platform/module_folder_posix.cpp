@@ -35,10 +35,15 @@ std::optional<std::filesystem::path> ownModuleFolder() {
     if (!file) {
         return std::nullopt;
     }
+    // The extension lies beside the real file, also when the library was
+    // loaded through a link to it.
     std::error_code error;
-    std::filesystem::path path = std::filesystem::absolute(*file, error);
+    std::filesystem::path path = std::filesystem::weakly_canonical(*file, error);
     if (error) {
-        return std::nullopt;
+        path = std::filesystem::absolute(*file, error);
+        if (error) {
+            return std::nullopt;
+        }
     }
     std::string folder = path.parent_path().string();
     while (folder.size() > 1 && folder.back() == '/') {

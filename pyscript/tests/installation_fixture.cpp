@@ -50,7 +50,7 @@ Installation::Installation() {
     }
     root_ = pattern;
     fs::create_directories(applications());
-    fs::copy_file(ZRPYS_LIBRARY, applications() / fs::path(ZRPYS_LIBRARY).filename());
+    fs::copy_file(ZRPYS_LIBRARY, libraryCopy());
     fs::create_directories(root_ / "bin");
     setPythonOutput("");
 
@@ -117,12 +117,16 @@ fs::path Installation::addExtension(const char* fakeFile, const std::string& fil
     return file;
 }
 
-const PyScriptApi& Installation::api() {
+fs::path Installation::libraryCopy() const {
+    return applications() / fs::path(ZRPYS_LIBRARY).filename();
+}
+
+const PyScriptApi& Installation::api(const fs::path& link) {
     if (library_ != nullptr) {
         return api_;
     }
-    const fs::path copy = applications() / fs::path(ZRPYS_LIBRARY).filename();
-    library_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const fs::path file = link.empty() ? libraryCopy() : link;
+    library_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library_ == nullptr) {
         throw std::runtime_error(std::string("cannot load the library copy: ") + dlerror());
     }

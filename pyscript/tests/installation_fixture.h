@@ -60,8 +60,10 @@ public:
     // A copy of a fake extension named `fileName` in Lib/Python/zrb.
     fs::path addExtension(const char* fakeFile, const std::string& fileName);
 
-    // Loads this installation's copy of the library (once).
-    const PyScriptApi& api();
+    // Loads this installation's copy of the library (once), by its own path
+    // or through `link` to it.
+    const PyScriptApi& api(const fs::path& link = {});
+    fs::path libraryCopy() const;
     // The controls of the loaded fake extension at `file`.
     static FakeExtensionAnswerFn answerOf(const fs::path& file);
     static FakeExtensionLastCallFn lastCallOf(const fs::path& file);

@@ -179,6 +179,22 @@ TEST(PyScriptLoading, MissingFilesAreReportedByNameAndLoadingIsRetried) {
     EXPECT_EQ(version.minor, 12);
 }
 
+TEST(PyScriptLoading, ExtensionIsFoundBesideTheRealFileOfALinkedLibrary) {
+    Installation inst;
+    inst.setPythonVersion(3, 11, 7);
+    inst.usePyenv("3.11.7\n");
+    inst.addRuntime("3.11.7", "lib/libpython3.11.so.1.0");
+    const fs::path extension = inst.addExtension(FAKE_EXTENSION, "_zrb_311.so");
+    const fs::path link = inst.root() / "elsewhere" / "libZRPyScript.so";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(inst.libraryCopy(), link);
+
+    PythonVersion version{};
+    void* context = nullptr;
+    EXPECT_EQ(inst.api(link).createOrGetContext(&version, &context), 0) << storedErrorText();
+    EXPECT_TRUE(Installation::isLoaded(extension));
+}
+
 TEST(PyScriptLoading, ExtensionMissingAnEntryIsNamedAndUnloaded) {
     Installation inst;
     inst.setPythonVersion(3, 11, 7);
