@@ -48,12 +48,15 @@ bool interleaved(const RemapJob& job, bool input) {
     return true;
 }
 
-template <class Sample>
-void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t maxOffset) {
+namespace {
+
+// Planes is the plane count; with Packed the target is interleaved too and
+// written whole pixels at a time.
+template <class Sample, int32_t Planes, bool Packed>
+void remapPixels(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t maxOffset) {
     const SourcePlane& first = job.input[0];
-    const int32_t pixelBytes = job.planes * static_cast<int32_t>(sizeof(Sample));
-    // Whole pixels are written for three and four bytes; two go plane by plane.
-    const bool packedOutput = interleaved<Sample>(job, false) && pixelBytes >= 3;
+    constexpr int32_t pixelBytes = Planes * static_cast<int32_t>(sizeof(Sample));
+    constexpr bool packedOutput = Packed;
     const std::ptrdiff_t outXinc = targetIncrement<Sample>(job.output[0].xinc);
     const std::ptrdiff_t outYinc = targetIncrement<Sample>(job.output[0].yinc);
     const __m256i xinc = _mm256_set1_epi32(static_cast<int32_t>(first.xinc));
@@ -67,11 +70,11 @@ void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrd
     // Pixels of three bytes: each half of the group (four pixels) usually
     // spans at most four neighbouring source pixels, one 16-byte window per
     // row and half; byte shuffles then deliver what the gathers would.
-    const bool threeBytePixels = pixelBytes == 3;
+    constexpr bool threeBytePixels = pixelBytes == 3;
     // Byte shuffles that move plane p's sample of each lane's pixel into the
     // lane's low bytes and clear the rest.
     __m256i planeSample[kMaxPlanes] = {};
-    for (int32_t p = 0; p < job.planes; ++p) {
+    for (int32_t p = 0; p < Planes; ++p) {
         alignas(32) int8_t control[32];
         for (int i = 0; i < 32; ++i) {
             const int inLane = i % 4;
@@ -145,7 +148,7 @@ void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrd
         const float* rowX = job.sourceX + rowStart;
         const float* rowY = job.sourceY + rowStart;
         std::array<std::byte*, kMaxPlanes> target{};
-        for (int32_t p = 0; p < job.planes; ++p) {
+        for (int32_t p = 0; p < Planes; ++p) {
             target[p] = job.output[p].base + r * outYinc;
         }
         int32_t u = 0;
@@ -174,7 +177,7 @@ void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrd
                     _mm256_add_epi32(_mm256_mullo_epi32(x0, xinc), _mm256_mullo_epi32(y0, yinc));
                 const __m256i nearEnd = _mm256_and_si256(valid, _mm256_cmpgt_epi32(offset, guard));
                 if (!_mm256_testz_si256(nearEnd, nearEnd)) {
-                    for (int32_t p = 0; p < job.planes; ++p) {
+                    for (int32_t p = 0; p < Planes; ++p) {
                         std::byte* t = target[p] + u * outXinc;
                         for (int32_t i = 0; i < 8; ++i, t += outXinc) {
                             storeSample(
@@ -190,7 +193,7 @@ void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrd
                 g11 = gather(base, _mm256_add_epi32(offset, xyinc), valid);
             }
             __m256i pixels = _mm256_setzero_si256();
-            for (int32_t p = 0; p < job.planes; ++p) {
+            for (int32_t p = 0; p < Planes; ++p) {
                 const __m128i shift =
                     _mm_cvtsi32_si128(p * 8 * static_cast<int32_t>(sizeof(Sample)));
                 const auto sample = [&](__m256i g) {
@@ -203,23 +206,48 @@ void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrd
                 const __m256i result =
                     allValid ? _mm256_cvttps_epi32(value)
                              : _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)), valid);
-                if (packedOutput) {
+                if constexpr (packedOutput) {
                     pixels = _mm256_or_si256(pixels, _mm256_sll_epi32(result, shift));
                 } else {
                     store8<Sample>(target[p] + u * outXinc, outXinc, result);
                 }
             }
-            if (packedOutput) {
+            if constexpr (packedOutput) {
                 storePixels(target[0] + u * outXinc, pixelBytes, pixels);
             }
         }
         for (; u < job.outputWidth; ++u) {
-            for (int32_t p = 0; p < job.planes; ++p) {
+            for (int32_t p = 0; p < Planes; ++p) {
                 storeSample(target[p] + u * outXinc,
                             remapSample<Sample>(job.input[p], job.inputWidth, job.inputHeight,
                                                 rowX[u], rowY[u]));
             }
         }
+    }
+}
+
+}  // namespace
+
+template <class Sample>
+void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t maxOffset) {
+    // Whole pixels are written for three and four bytes; two go plane by plane.
+    const bool packed = interleaved<Sample>(job, false) && job.planes * sizeof(Sample) >= 3;
+    if constexpr (sizeof(Sample) == 1) {
+        switch (job.planes * 2 + (packed ? 1 : 0)) {
+            case 4:
+                return remapPixels<Sample, 2, false>(job, guardOffset, maxOffset);
+            case 6:
+                return remapPixels<Sample, 3, false>(job, guardOffset, maxOffset);
+            case 7:
+                return remapPixels<Sample, 3, true>(job, guardOffset, maxOffset);
+            case 8:
+                return remapPixels<Sample, 4, false>(job, guardOffset, maxOffset);
+            default:
+                return remapPixels<Sample, 4, true>(job, guardOffset, maxOffset);
+        }
+    } else {
+        return packed ? remapPixels<Sample, 2, true>(job, guardOffset, maxOffset)
+                      : remapPixels<Sample, 2, false>(job, guardOffset, maxOffset);
     }
 }
 
