@@ -104,6 +104,21 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                         const __m256i lower = _mm256_cmpeq_epi32(row, oneRow);
                         for (int32_t p = 0; p < planes; ++p) {
                             const std::byte* at = job.input[p].base + start;
+                            if constexpr (sizeof(Sample) == 1) {
+                                __m256i p00, p10, p01, p11;
+                                window.samples(at, p00, p10);
+                                window.samples(at + rowStep, p01, p11);
+                                if (!oneRowPair) {
+                                    __m256i q01, q11;
+                                    window.samples(at + 2 * rowStep, q01, q11);
+                                    p00 = _mm256_blendv_epi8(p00, p01, lower);
+                                    p10 = _mm256_blendv_epi8(p10, p11, lower);
+                                    p01 = _mm256_blendv_epi8(p01, q01, lower);
+                                    p11 = _mm256_blendv_epi8(p11, q11, lower);
+                                }
+                                blendAndStore(p, p00, p10, p01, p11, true);
+                                continue;
+                            }
                             __m256i top = window.pairs(at);
                             __m256i bottom = window.pairs(at + rowStep);
                             if (!oneRowPair) {

@@ -84,6 +84,8 @@ constexpr std::ptrdiff_t kWindowBytes = sizeof(Sample) == 1 ? 16 : 34;
 template <class Sample>
 struct RowWindow {
     __m256i control;
+    __m256i left;   // 8-bit: byte column into the lane's low byte
+    __m256i right;  // 8-bit: byte column + 1 into the lane's low byte
     __m256i half;
     __m256 odd;
 
@@ -92,12 +94,22 @@ struct RowWindow {
             // Bytes column and column + 1 into the lane's low word.
             control = _mm256_add_epi32(_mm256_or_si256(column, _mm256_slli_epi32(column, 8)),
                                        _mm256_set1_epi32(static_cast<int32_t>(0x80800100u)));
+            left = _mm256_or_si256(column, _mm256_set1_epi32(static_cast<int32_t>(0x80808000u)));
+            right = _mm256_add_epi32(left, _mm256_set1_epi32(1));
         } else {
             // Sample pairs starting at an even column come from the window
             // itself, at an odd one from the window shifted by one sample.
             half = _mm256_srli_epi32(column, 1);
             odd = _mm256_castsi256_ps(_mm256_slli_epi32(column, 31));
         }
+    }
+
+    // 8-bit: P(x0) and P(x0+1) as separate lanes, without unpacking.
+    void samples(const std::byte* row, __m256i& p0, __m256i& p1) const {
+        const __m256i bytes =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+        p0 = _mm256_shuffle_epi8(bytes, left);
+        p1 = _mm256_shuffle_epi8(bytes, right);
     }
 
     __m256i pairs(const std::byte* row) const {
