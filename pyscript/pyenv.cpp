@@ -11,8 +11,10 @@
 namespace Zrb::PyScript {
 
 std::optional<std::string> pyenvRoot() {
+    // An empty value counts as unset, as it does where setting a variable
+    // to nothing removes it; it would otherwise name the working folder.
     std::optional<std::string> value = readEnvironmentVariable("PYENV_ROOT");
-    if (!value || value->size() > maxExpandedLength) {
+    if (!value || value->empty() || value->size() > maxExpandedLength) {
         return std::nullopt;
     }
     // Expand until the text no longer changes. Variables that refer to each
@@ -24,7 +26,7 @@ std::optional<std::string> pyenvRoot() {
             return std::nullopt;
         }
         if (*expanded == *value) {
-            return value;
+            return value->empty() ? std::nullopt : value;
         }
         if (!seen.insert(*value).second) {
             return std::nullopt;

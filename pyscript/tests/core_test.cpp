@@ -160,6 +160,12 @@ TEST_F(PyScriptEnvironmentVariables, UnresolvablePyenvRootCountsAsUnset) {
     setenv("ZRPYS_C", "x$ZRPYS_C$ZRPYS_C", 1);  // grows past the expansion limit
     setenv("PYENV_ROOT", "$ZRPYS_C", 1);
     EXPECT_FALSE(pyenvRoot().has_value());
+
+    setenv("ZRPYS_C", "", 1);  // empty: would name the working folder
+    setenv("PYENV_ROOT", "$ZRPYS_C", 1);
+    EXPECT_FALSE(pyenvRoot().has_value());
+    setenv("PYENV_ROOT", "", 1);
+    EXPECT_FALSE(pyenvRoot().has_value());
 }
 
 TEST_F(PyScriptEnvironmentVariables, UnsetPyenvRootLeavesTheSearchFolderAlone) {
