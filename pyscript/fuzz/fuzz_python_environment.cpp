@@ -1,0 +1,50 @@
+// Any output of the interpreter query either parses into a supported
+// version or fails with one of the two discovery messages; any text expands
+// within the length limit or not at all.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "platform/environment.h"
+#include "python_environment.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("ZRPYS_FUZZ_SELF", "$ZRPYS_FUZZ_SELF$ZRPYS_FUZZ_SELF", 1);
+    setenv("ZRPYS_FUZZ_LONG", std::string(20000, 'x').c_str(), 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    try {
+        const Zrb::PyScript::PythonEnvironment environment =
+            Zrb::PyScript::parsePythonEnvironment(text);
+        if (environment.version.major != 3 || environment.version.minor < 8) {
+            fail("accepted an unsupported version");
+        }
+    } catch (const std::exception& e) {
+        const std::string message = e.what();
+        if (message != "error parsing python environment" &&
+            message != "unsupported python version") {
+            fail("unexpected discovery error");
+        }
+    }
+    const auto expanded = Zrb::PyScript::expandEnvironmentReferences(text);
+    if (expanded && expanded->size() > Zrb::PyScript::maxExpandedLength) {
+        fail("expansion exceeded the limit");
+    }
+    return 0;
+}
