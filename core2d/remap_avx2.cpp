@@ -51,11 +51,6 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
             const __m256 floorY = _mm256_floor_ps(sy);
             const __m256i x0 = _mm256_cvttps_epi32(floorX);
             const __m256i y0 = _mm256_cvttps_epi32(floorY);
-            // Unsigned x0 <= width - 2 is 0 <= x0 < width - 1; out-of-range
-            // and NaN positions convert to INT32_MIN and fail it too.
-            const __m256i valid =
-                _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x0, lastX), x0),
-                                 _mm256_cmpeq_epi32(_mm256_min_epu32(y0, lastY), y0));
             const __m256 dx = _mm256_sub_ps(sx, floorX);
             const __m256 dy = _mm256_sub_ps(sy, floorY);
             const __m256 ex = _mm256_sub_ps(one, dx);
@@ -67,14 +62,16 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
             // Complete neighbourhoods of finite weights blend to 0 .. 2^bits - 1
             // already; only groups with lanes outside the input need masking.
             const auto blendAndStore = [&](int32_t p, __m256i p00, __m256i p10, __m256i p01,
-                                           __m256i p11, bool allValid) {
+                                           __m256i p11, const __m256i* validLanes) {
                 __m256 value = _mm256_mul_ps(_mm256_cvtepi32_ps(p00), w0);
                 value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p10), w1));
                 value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p01), w2));
                 value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p11), w3));
                 const __m256i result =
-                    allValid ? _mm256_cvttps_epi32(value)
-                             : _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)), valid);
+                    validLanes == nullptr
+                        ? _mm256_cvttps_epi32(value)
+                        : _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)),
+                                           *validLanes);
                 store8<Sample>(target[p] + u * outXinc, outXinc, result);
             };
             if constexpr (Paired) {
@@ -88,15 +85,17 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                 const __m256i column = _mm256_sub_epi32(x0, left);
                 const __m256i row = _mm256_sub_epi32(y0, topRow);
                 const __m256i inWindow = _mm256_and_si256(
-                    valid, _mm256_and_si256(
-                               _mm256_cmpeq_epi32(_mm256_min_epu32(column, widestSpan), column),
-                               _mm256_cmpeq_epi32(_mm256_min_epu32(row, oneRow), row)));
+                    _mm256_cmpeq_epi32(_mm256_min_epu32(column, widestSpan), column),
+                    _mm256_cmpeq_epi32(_mm256_min_epu32(row, oneRow), row));
                 if (_mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) == 0xFF) {
+                    // Every corner lies in columns x .. x + 14 and rows y .. y + 1,
+                    // so these bounds make every neighbourhood complete.
                     const int32_t x = _mm256_cvtsi256_si32(left);
                     const int32_t y = _mm256_cvtsi256_si32(topRow);
                     const std::ptrdiff_t start =
                         x * static_cast<std::ptrdiff_t>(sizeof(Sample)) + y * rowStep;
-                    if (y + 2 < job.inputHeight && start + windowReach <= maxOffset) {
+                    if (x >= 0 && y >= 0 && x <= job.inputWidth - 16 && y + 2 < job.inputHeight &&
+                        start + windowReach <= maxOffset) {
                         const RowWindow<Sample> window(column);
                         // Most groups lie on one source row pair; the others
                         // pick each lane's pair from three rows.
@@ -116,7 +115,7 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                                     p01 = _mm256_blendv_epi8(p01, q01, lower);
                                     p11 = _mm256_blendv_epi8(p11, q11, lower);
                                 }
-                                blendAndStore(p, p00, p10, p01, p11, true);
+                                blendAndStore(p, p00, p10, p01, p11, nullptr);
                                 continue;
                             }
                             __m256i top = window.pairs(at);
@@ -129,12 +128,17 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                             // The shuffles leave the upper half of each lane zero.
                             blendAndStore(p, lowBits<Sample>(top), _mm256_srli_epi32(top, kBits),
                                           lowBits<Sample>(bottom), _mm256_srli_epi32(bottom, kBits),
-                                          true);
+                                          nullptr);
                         }
                         continue;
                     }
                 }
             }
+            // Unsigned x0 <= width - 2 is 0 <= x0 < width - 1; out-of-range
+            // and NaN positions convert to INT32_MIN and fail it too.
+            const __m256i valid =
+                _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x0, lastX), x0),
+                                 _mm256_cmpeq_epi32(_mm256_min_epu32(y0, lastY), y0));
             const __m256i offset =
                 _mm256_add_epi32(_mm256_mullo_epi32(x0, xinc), _mm256_mullo_epi32(y0, yinc));
             const __m256i nearEnd = _mm256_and_si256(valid, _mm256_cmpgt_epi32(offset, guard));
@@ -166,7 +170,7 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                     p01 = lowBits<Sample>(gather(base, offsetBelow, valid));
                     p11 = lowBits<Sample>(gather(base, _mm256_add_epi32(offset, xyinc), valid));
                 }
-                blendAndStore(p, p00, p10, p01, p11, false);
+                blendAndStore(p, p00, p10, p01, p11, &valid);
             }
         }
         for (; u < job.outputWidth; ++u) {
