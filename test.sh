@@ -21,7 +21,7 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S "$ROOT" -B "$ROOT/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DZR_SANITIZE=address,undefined -DZR_BUILD_GUI=OFF -DZR_BUILD_BENCH=OFF >/dev/null
 cmake --build "$ROOT/build/asan"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build/asan" -LE no-asan
+UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build/asan" -LE no-asan
 
 echo "== ThreadSanitizer"
 cmake -S "$ROOT" -B "$ROOT/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
