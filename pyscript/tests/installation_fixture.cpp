@@ -167,14 +167,16 @@ FakeExtensionAnswerFn Installation::answerOf(const fs::path& file) {
     return fn;
 }
 
-FakeExtensionLastCallFn Installation::lastCallOf(const fs::path& file) {
+FakeExtensionCall Installation::lastCallOf(const fs::path& file) {
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (handle == nullptr) {
         throw std::runtime_error("the fake extension is not loaded: " + file.string());
     }
     auto fn = symbolOf<FakeExtensionLastCallFn>(handle, "fakeExtensionLastCall");
+    FakeExtensionCall call;
+    fn(&call);
     dlclose(handle);
-    return fn;
+    return call;
 }
 
 bool Installation::isLoaded(const fs::path& file) {

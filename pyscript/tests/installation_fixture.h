@@ -66,7 +66,7 @@ public:
     fs::path libraryCopy() const;
     // The controls of the loaded fake extension at `file`.
     static FakeExtensionAnswerFn answerOf(const fs::path& file);
-    static FakeExtensionLastCallFn lastCallOf(const fs::path& file);
+    static FakeExtensionCall lastCallOf(const fs::path& file);
     static bool isLoaded(const fs::path& file);
 
 private:

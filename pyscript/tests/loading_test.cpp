@@ -132,7 +132,7 @@ TEST_P(PyScriptVersionChoice, LoadsTheRuntimeFromPyenvAndTheMatchingExtension) {
     EXPECT_EQ(reported.minor, c.minor);
     EXPECT_EQ(reported.micro, c.micro);
 
-    const FakeExtensionCall call = Installation::lastCallOf(extension)();
+    const FakeExtensionCall call = Installation::lastCallOf(extension);
     EXPECT_STREQ(call.entry, "_ZRPYSCreateOrGetContext");
     EXPECT_EQ(call.executable, (inst.root() / "venv" / "bin" / "python").string());
     EXPECT_EQ(call.basePrefix, (inst.root() / "base prefix").string());
@@ -242,7 +242,7 @@ TEST(PyScriptPyenvStep, OtherExportsLoadWithoutIt) {
 
     void* object = nullptr;
     EXPECT_EQ(inst.api().contextGetItem(nullptr, "x", &object), 0) << storedErrorText();
-    EXPECT_STREQ(Installation::lastCallOf(extension)().entry, "_ZRPYSContextGetItem");
+    EXPECT_STREQ(Installation::lastCallOf(extension).entry, "_ZRPYSContextGetItem");
 }
 
 // ---- forwarding -----------------------------------------------------------------
@@ -258,13 +258,12 @@ protected:
         void* context = nullptr;
         ASSERT_EQ(inst.api().createOrGetContext(&version, &context), 0) << storedErrorText();
         answer = Installation::answerOf(extension);
-        lastCall = Installation::lastCallOf(extension);
     }
 
     Installation inst;
     fs::path extension;
     FakeExtensionAnswerFn answer = nullptr;
-    FakeExtensionLastCallFn lastCall = nullptr;
+    FakeExtensionCall lastCall() const { return Installation::lastCallOf(extension); }
 };
 
 template <class T>

@@ -52,7 +52,7 @@ TEST(PyScriptOneTimeInitialisation, ConcurrentFirstCallsDiscoverAndLoadOnce) {
         EXPECT_EQ(result, 0) << text;
     }
     EXPECT_EQ(inst.pythonRuns(), 1);
-    EXPECT_EQ(Installation::lastCallOf(extension)().callCount, threadCount);
+    EXPECT_EQ(Installation::lastCallOf(extension).callCount, threadCount);
 }
 
 TEST(PyScriptOneTimeInitialisation, EachWaitingCallerRetriesAFailedDiscovery) {

@@ -48,13 +48,12 @@ void fakeExtensionAnswer(int32_t result, const char* text) {
     callCount = 0;
 }
 
-FakeExtensionCall fakeExtensionLastCall(void) {
+void fakeExtensionLastCall(FakeExtensionCall* call) {
     const std::lock_guard lock(mutex);
-    FakeExtensionCall call = lastCall;
-    call.executable = strings[0].c_str();
-    call.basePrefix = strings[1].c_str();
-    call.prefix = strings[2].c_str();
-    return call;
+    *call = lastCall;
+    call->executable = strings[0].c_str();
+    call->basePrefix = strings[1].c_str();
+    call->prefix = strings[2].c_str();
 }
 
 int32_t _ZRPYSCreateOrGetContext(const char* executable, const char* basePrefix, const char* prefix,

@@ -24,7 +24,7 @@ extern "C" {
 // Every entry from now on records `text` (when not null) with `result` in the
 // error store and returns `result`.
 ZRPY_API void fakeExtensionAnswer(int32_t result, const char* text);
-ZRPY_API FakeExtensionCall fakeExtensionLastCall(void);
+ZRPY_API void fakeExtensionLastCall(FakeExtensionCall* call);
 }
 
 using FakeExtensionAnswerFn = decltype(&fakeExtensionAnswer);
