@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "frame_source.h"
+#include "jpeg_tables.h"
 
 namespace zrkit {
 
@@ -30,23 +35,69 @@ bool isImageFileName(const std::filesystem::path& file) {
     return false;
 }
 
+namespace {
+
+constexpr int64_t kMaxPixels = int64_t{1} << 26;
+
+[[noreturn]] void failToRead(const std::string& path, const std::string& reason) {
+    throw zrbBase::runtime_error("cannot read image file " + path + ": " + reason);
+}
+
+// The whole file: the decoder then works on one snapshot of it.
+std::vector<std::byte> fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::error_code error;
+    if (!in.is_open() || !std::filesystem::is_regular_file(file, error)) {
+        failToRead(file.string(), "can't fopen");
+    }
+    std::vector<std::byte> bytes;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        const auto* begin = reinterpret_cast<const std::byte*>(chunk);
+        bytes.insert(bytes.end(), begin, begin + in.gcount());
+        if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+            failToRead(file.string(), "file too large");
+        }
+    }
+    if (in.bad()) {
+        failToRead(file.string(), "read error");
+    }
+    return bytes;
+}
+
+}  // namespace
+
 std::unique_ptr<Image> loadImageFile(const std::filesystem::path& file) {
     const std::string path = file.string();
+    const std::vector<std::byte> bytes = fileBytes(file);
+    if (!jpegHuffmanTablesFit(bytes)) {
+        failToRead(path, "bad Huffman table");
+    }
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    // A few bytes may claim a huge picture; refuse it before the decoder
+    // allocates for it.
+    int claimedWidth = 0;
+    int claimedHeight = 0;
+    int claimedChannels = 0;
+    if (stbi_info_from_memory(data, length, &claimedWidth, &claimedHeight, &claimedChannels) != 0 &&
+        static_cast<int64_t>(claimedWidth) * claimedHeight > kMaxPixels) {
+        failToRead(path, "image too large (more than 64 megapixels)");
+    }
     int width = 0;
     int height = 0;
     int channels = 0;
-    const bool wide = stbi_is_16_bit(path.c_str()) != 0;
-    std::unique_ptr<void, StbFree> pixels(
-        wide ? static_cast<void*>(stbi_load_16(path.c_str(), &width, &height, &channels, 0))
-             : static_cast<void*>(stbi_load(path.c_str(), &width, &height, &channels, 0)));
+    const bool wide = stbi_is_16_bit_from_memory(data, length) != 0;
+    std::unique_ptr<void, StbFree> pixels(wide ? static_cast<void*>(stbi_load_16_from_memory(
+                                                     data, length, &width, &height, &channels, 0))
+                                               : static_cast<void*>(stbi_load_from_memory(
+                                                     data, length, &width, &height, &channels, 0)));
     if (!pixels) {
         const char* reason = stbi_failure_reason();
-        throw zrbBase::runtime_error("cannot read image file " + path + ": " +
-                                     (reason != nullptr ? reason : "unknown reason"));
+        failToRead(path, reason != nullptr ? reason : "unknown reason");
     }
     if (channels < 1 || channels > 4) {
-        throw zrbBase::runtime_error("cannot read image file " + path +
-                                     ": unsupported channel count");
+        failToRead(path, "unsupported channel count");
     }
     const int32_t planes = channels == 2 ? 1 : channels;
     const uint32_t type = wide ? ZRCIMG_DT_UINT16 : ZRCIMG_DT_UINT8;

@@ -320,6 +320,57 @@ TEST_F(MockFilesTest, UndecodableFilesAreSkippedAndReported) {
     EXPECT_NE(skipped[0].find("broken.png"), std::string::npos) << skipped[0];
 }
 
+// Files made to break or exhaust the decoder are refused before it allocates
+// or reads out of bounds, each with its reason; the good file still plays.
+TEST_F(MockFilesTest, HostileFilesAreSkippedWithTheirReason) {
+    const struct {
+        const char* name;
+        std::string content;
+        const char* reason;
+    } cases[] = {
+        // A Huffman table listing 512 codes: the decoder would write past it.
+        {"a_huffman.jpg", std::string("\xFF\xD8\xFF\xC4\x00\x13\x00", 7) + std::string(16, ' '),
+         "bad Huffman table"},
+        // 40 bytes that claim 13878 x 13107 pixels.
+        {"b_huge.gif",
+         std::string("GIF89a\x36\x36\x33\x33\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00"
+                     "\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                     40),
+         "image too large (more than 64 megapixels)"},
+        {"c_wide.pgm", "P5\n16385 1\n255\n" + std::string(16385, 'x'), "too large"},
+        // A width beyond any integer.
+        {"d_overflow.pgm", "P5\n" + std::string(90, '9') + "2 2\n255\nabcd", ""},
+    };
+    for (const auto& c : cases) {
+        workspace.write(std::filesystem::path("images") / c.name, c.content);
+    }
+    workspace.writePgm("images/good.pgm", 3, 3, 0);
+    device = openFirstMockDevice();
+    std::vector<std::string> skipped;
+    uint64_t cookie = 0;
+    ASSERT_EQ(ZRCDriverRegisterNotification(
+                  device.get(),
+                  [](void* context, int32_t event, const char* text) {
+                      if (event == ZRCDRIVER_EVENT_IMAGE_FILE_SKIPPED) {
+                          static_cast<std::vector<std::string>*>(context)->push_back(text);
+                      }
+                  },
+                  &skipped, &cookie),
+              0);
+    stream = streamOf(device.get());
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+    Frame frame = waitFor(stream.get(), 5000);
+    ASSERT_EQ(frame.status, ZRCDRIVER_WAIT_OK);
+    EXPECT_EQ(ZRCImgWidth(frame.composite.get()), 3);
+    ASSERT_EQ(ZRCDriverAcquisitionStop(stream.get()), 0);
+    ASSERT_EQ(ZRCDriverUnregisterNotification(device.get(), cookie), 0);
+    ASSERT_EQ(skipped.size(), std::size(cases));
+    for (size_t i = 0; i < skipped.size(); ++i) {
+        EXPECT_NE(skipped[i].find(cases[i].name), std::string::npos) << skipped[i];
+        EXPECT_NE(skipped[i].find(cases[i].reason), std::string::npos) << skipped[i];
+    }
+}
+
 TEST_F(MockFilesTest, AFolderWithoutAnyReadableImageFailsTheStart) {
     workspace.write("images/broken.bmp", "BM garbage");
     device = openFirstMockDevice();
