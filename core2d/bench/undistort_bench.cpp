@@ -164,10 +164,11 @@ void imageCase(void* filter, const ImageCase& c) {
                 meanDifference);
 }
 
+// Both sides build fresh maps each time, allocation included, as a filter's
+// creation does.
 void mapBuilding() {
     for (const int threads : {1, 2}) {
         cv::setNumThreads(threads);
-        cv::Mat floatX, floatY;
         const std::vector<double> times = medianMs({
             [] {
                 void* filter = nullptr;
@@ -177,7 +178,8 @@ void mapBuilding() {
                       "create");
                 ZRBReleaseReference(filter);
             },
-            [&] {
+            [] {
+                cv::Mat floatX, floatY;
                 cv::initUndistortRectifyMap(cameraMatrix(), distortion(), cv::Mat(), cameraMatrix(),
                                             cv::Size(kWidth, kHeight), CV_32FC1, floatX, floatY);
             },
