@@ -28,3 +28,9 @@ cmake -S "$ROOT" -B "$ROOT/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DZR_SANITIZE=thread -DZR_BUILD_GUI=OFF -DZR_BUILD_BENCH=OFF >/dev/null
 cmake --build "$ROOT/build/tsan"
 TSAN_OPTIONS=halt_on_error=1 run_ctest "$ROOT/build/tsan" -L threads
+
+echo "== libFuzzer targets, brief runs over their seeds"
+CC=clang-14 CXX=clang++-14 cmake -S "$ROOT" -B "$ROOT/build/fuzz" -G Ninja \
+  -DZR_BUILD_FUZZ=ON -DZR_BUILD_GUI=OFF -DZR_BUILD_BENCH=OFF >/dev/null
+cmake --build "$ROOT/build/fuzz" --target fuzzers
+(cd "$ROOT/build/fuzz" && ctest --output-on-failure --timeout 300 -j "$JOBS" -L fuzz)
