@@ -32,6 +32,16 @@
  * delivers a moving test pattern. Without a ZRMockTL.json, discovery with
  * ZRCDRIVER_DISCOVER_INCLUDE_MOCK offers one default mock device showing
  * the pattern. */
+/* Windows ordinals: 1030 ZRCDriverHasNodeMaps, 990 ZRCDriverHasLegacyNodeMap,
+ * 1020 ZRCDriverHasNotifications, 1031 ZRCDriverNodeMapCount,
+ * 1032 ZRCDriverNodeMapName, 1033 NMH2GetNodeMap (= ZRCDriverGetNodeMap),
+ * 1034 ZRCDriverNodeMapDescription, 1021 ZRCDriverObjectDescription,
+ * 1024 ZRCDriverCanDescribeNodeMaps, 1101 ZRCDriverStreamCount,
+ * 1102 ZRCDriverGetStream, 1023 ZRCDriverRegisterNotification,
+ * 1022 ZRCDriverUnregisterNotification, 1406 ZRCDriverEngineStart,
+ * 1407 ZRCDriverEngineStop, 1410 ZRCDriverStreamStart,
+ * 1411 ZRCDriverStreamStop, 1412 ZRCDriverStreamTryAbort,
+ * 1408 ZRCDriverEngineTryAbort, 1409 ZRCDriverStreamWait. */
 #ifndef ZRCDRIVER_H
 #define ZRCDRIVER_H
 

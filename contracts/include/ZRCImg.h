@@ -6,6 +6,11 @@
  * negative error code (0x800000nn) on failure; an entry documented as
  * "bool" returns non-zero on success. Every failure records its code and
  * text in the calling thread's error store (ZRBReadError, ZRCoreGetLastError). */
+/* Windows ordinals of the entries (Linux binds by name): 76 ZRCImgWidth,
+ * 75 ZRCImgHeight, 77 ZRCImgPlaneCount, 90 ZRCImgPlaneDataType,
+ * 605 ZRCImgBitsPerPixel, 85 ZRCImgIsImage, 2 ZRCImgGetImageVPA,
+ * 3 ZRCImgCreateImageMap, 80 ZRCImgShare, 82 ZRCImgRelease,
+ * 205 ZRCImgReportError. */
 #ifndef ZRCIMG_H
 #define ZRCIMG_H
 

@@ -1,6 +1,8 @@
 /* The kit's utility library: the installation directory and linear access
  * to an image plane. Both entries return non-zero on success; a failure
  * records its code and text in the calling thread's error store. */
+/* Windows ordinals: 131 ZRCUtilitiesInstallationDirectory,
+ * 4 ZRCUtilitiesLinearAccess. */
 #ifndef ZRCUTILITIES_H
 #define ZRCUTILITIES_H
 

@@ -1,5 +1,6 @@
 /* The kit's core library: the calling thread's last error as wide text and
  * the composite test. */
+/* Windows ordinals: 49 ZRCoreGetLastError, 11 ZRCoreIsComposite. */
 #ifndef ZRCORE_H
 #define ZRCORE_H
 

@@ -6,6 +6,10 @@
  * pattern: a null buffer gets the length (with the terminating NUL) in
  * *size, then a buffer of that size gets the text. Node and node-map handles
  * are kit objects: release them with ZRCImgRelease. */
+/* Windows ordinals: 20 ZRGenApiNodeCount, 21 ZRGenApiNodeName,
+ * 204 ZRGenApiGetNode, 51 ZRGenApiNodeType, 53 ZRGenApiNodeInfoInteger,
+ * 85 ZRGenApiRegisterUpdateHandler, 86 ZRGenApiUnregisterUpdateHandler,
+ * 62 ZRGenApiGetInteger, 223 ZRGenApiToString, 224 ZRGenApiFromString. */
 #ifndef ZRGENAPI_H
 #define ZRGENAPI_H
 
