@@ -294,6 +294,39 @@ TEST_F(MockFilesTest, ImagesOfTheFolderComeInNameOrderAndCycle) {
     }
 }
 
+TEST_F(MockFilesTest, PngAndBmpFilesDecodeWithTheirDepthAndChannels) {
+    // 3 x 2 grey PNG of 16 bits: 0x0102, 0x0304, ... big-endian in the file.
+    workspace.writePng("images/1_wide.png", 3, 2, 1, 16, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    workspace.writePng("images/2_rgb.png", 2, 1, 3, 8, {10, 20, 30, 40, 50, 60});
+    workspace.writeBmp("images/3_color.bmp", 3, 2, 200, 100, 50);
+    device = openFirstMockDevice();
+    setText(device.get(), "Device", "AcquisitionFrameRate", L"0");
+    stream = streamOf(device.get());
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+
+    Frame wide = waitFor(stream.get(), 5000);
+    ASSERT_EQ(wide.status, ZRCDRIVER_WAIT_OK);
+    ASSERT_EQ(ZRCImgPlaneDataType(wide.composite.get(), 0), ZRCIMG_DT_UINT16);
+    std::vector<uint16_t> samples(6);
+    ASSERT_EQ(ZRCImgReadPlane(wide.composite.get(), 0, samples.data(), 2, 6), 0);
+    EXPECT_EQ(samples, (std::vector<uint16_t>{0x0102, 0x0304, 0x0506, 0x0708, 0x090A, 0x0B0C}));
+    EXPECT_EQ(integerOf(wide.composite.get(), "VinBuffer", "SizeFilled"), 12);
+
+    Frame rgb = waitFor(stream.get(), 5000);
+    ASSERT_EQ(rgb.status, ZRCDRIVER_WAIT_OK);
+    ASSERT_EQ(ZRCImgPlaneCount(rgb.composite.get()), 3);
+    EXPECT_EQ(plane(rgb.composite.get(), 0), (std::vector<uint8_t>{10, 40}));
+    EXPECT_EQ(plane(rgb.composite.get(), 2), (std::vector<uint8_t>{30, 60}));
+
+    Frame bmp = waitFor(stream.get(), 5000);
+    ASSERT_EQ(bmp.status, ZRCDRIVER_WAIT_OK);
+    ASSERT_EQ(ZRCImgPlaneCount(bmp.composite.get()), 3);
+    EXPECT_EQ(ZRCImgWidth(bmp.composite.get()), 3);
+    EXPECT_EQ(plane(bmp.composite.get(), 0), std::vector<uint8_t>(6, 200));
+    EXPECT_EQ(plane(bmp.composite.get(), 1), std::vector<uint8_t>(6, 100));
+    EXPECT_EQ(plane(bmp.composite.get(), 2), std::vector<uint8_t>(6, 50));
+}
+
 TEST_F(MockFilesTest, UndecodableFilesAreSkippedAndReported) {
     workspace.write("images/broken.png", "definitely not a PNG");
     workspace.writePgm("images/good.pgm", 3, 3, 0);
@@ -320,6 +353,26 @@ TEST_F(MockFilesTest, UndecodableFilesAreSkippedAndReported) {
     EXPECT_NE(skipped[0].find("broken.png"), std::string::npos) << skipped[0];
 }
 
+// A one-pixel grey JPEG whose only scan is followed by a Huffman table
+// listing 512 codes.
+std::string jpegWithTableAfterItsScan() {
+    const auto bytes = [](std::initializer_list<int> values) {
+        std::string text;
+        for (const int v : values) {
+            text += static_cast<char>(v);
+        }
+        return text;
+    };
+    // One code of length 1 for symbol 0: DC difference 0, AC end of block.
+    const std::string oneCode = bytes({1}) + std::string(15, '\0') + bytes({0});
+    return bytes({0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00}) + std::string(64, '\1') +
+           bytes({0xFF, 0xC4, 0x00, 0x14, 0x00}) + oneCode + bytes({0xFF, 0xC4, 0x00, 0x14, 0x10}) +
+           oneCode +
+           bytes({0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x01, 0x00, 0x01, 0x01, 0x01, 0x11, 0x00}) +
+           bytes({0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00}) + bytes({0x00}) +
+           bytes({0xFF, 0xC4, 0x00, 0x13, 0x00}) + std::string(16, ' ') + bytes({0xFF, 0xD9});
+}
+
 // Files made to break or exhaust the decoder are refused before it allocates
 // or reads out of bounds, each with its reason; the good file still plays.
 TEST_F(MockFilesTest, HostileFilesAreSkippedWithTheirReason) {
@@ -331,6 +384,12 @@ TEST_F(MockFilesTest, HostileFilesAreSkippedWithTheirReason) {
         // A Huffman table listing 512 codes: the decoder would write past it.
         {"a_huffman.jpg", std::string("\xFF\xD8\xFF\xC4\x00\x13\x00", 7) + std::string(16, ' '),
          "bad Huffman table"},
+        // The same behind padding the decoder skips, and between scans.
+        {"a_huffman_after_padding.jpg",
+         std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00pad\xFF\xC4\x00\x13\x00", 16) +
+             std::string(16, ' '),
+         "bad Huffman table"},
+        {"a_huffman_after_scan.jpg", jpegWithTableAfterItsScan(), "bad Huffman table"},
         // 40 bytes that claim 13878 x 13107 pixels.
         {"b_huge.gif",
          std::string("GIF89a\x36\x36\x33\x33\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00"
