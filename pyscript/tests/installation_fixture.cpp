@@ -62,9 +62,7 @@ Installation::Installation() {
 }
 
 Installation::~Installation() {
-    if (library_ != nullptr) {
-        dlclose(library_);
-    }
+    unload();
     setenv("PATH", savedPath_.c_str(), 1);
     unsetenv("PYENV_ROOT");
     std::error_code ignored;
@@ -115,6 +113,13 @@ fs::path Installation::addExtension(const char* fakeFile, const std::string& fil
     fs::create_directories(file.parent_path());
     fs::copy_file(fakeFile, file, fs::copy_options::overwrite_existing);
     return file;
+}
+
+void Installation::unload() {
+    if (library_ != nullptr) {
+        dlclose(library_);
+        library_ = nullptr;
+    }
 }
 
 fs::path Installation::libraryCopy() const {

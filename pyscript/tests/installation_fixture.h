@@ -64,6 +64,8 @@ public:
     // or through `link` to it.
     const PyScriptApi& api(const fs::path& link = {});
     fs::path libraryCopy() const;
+    // Unloads the copy, as at the end of a process.
+    void unload();
     // The controls of the loaded fake extension at `file`.
     static FakeExtensionAnswerFn answerOf(const fs::path& file);
     static FakeExtensionCall lastCallOf(const fs::path& file);

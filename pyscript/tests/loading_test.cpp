@@ -1,7 +1,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "ZRBase.h"
@@ -127,6 +129,7 @@ TEST_P(PyScriptVersionChoice, LoadsTheRuntimeFromPyenvAndTheMatchingExtension) {
     void* context = nullptr;
     ASSERT_EQ(inst.api().createOrGetContext(&reported, &context), 0) << storedErrorText();
     EXPECT_TRUE(Installation::isLoaded(runtime));
+    EXPECT_TRUE(Installation::lastCallOf(extension).runtimeBound);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(context), fakeContextHandle);
     EXPECT_EQ(reported.major, 3);
     EXPECT_EQ(reported.minor, c.minor);
@@ -206,6 +209,27 @@ TEST(PyScriptLoading, ExtensionMissingAnEntryIsNamedAndUnloaded) {
     EXPECT_EQ(u(inst.api().contextGetItem(nullptr, "x", &object)), failCode);
     EXPECT_EQ(storedErrorText(), "failed to load symbol: _ZRPYSObjElementSet");
     EXPECT_FALSE(Installation::isLoaded(extension));
+}
+
+TEST(PyScriptLoading, UnloadsTheExtensionBeforeTheRuntime) {
+    Installation inst;
+    inst.setPythonVersion(3, 11, 7);
+    inst.usePyenv("3.11.7\n");
+    const fs::path runtime = inst.addRuntime("3.11.7", "lib/libpython3.11.so.1.0");
+    const fs::path extension = inst.addExtension(FAKE_EXTENSION, "_zrb_311.so");
+    PythonVersion version{};
+    void* context = nullptr;
+    ASSERT_EQ(inst.api().createOrGetContext(&version, &context), 0) << storedErrorText();
+
+    const fs::path report = inst.root() / "unload-report";
+    setenv("ZRPYS_FAKE_UNLOAD_REPORT", report.c_str(), 1);
+    inst.unload();
+    unsetenv("ZRPYS_FAKE_UNLOAD_REPORT");
+    EXPECT_FALSE(Installation::isLoaded(extension));
+    EXPECT_FALSE(Installation::isLoaded(runtime));
+    std::ifstream in(report);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "extension unloaded, runtime loaded\nruntime unloaded\n");
 }
 
 // ---- pyenv step ---------------------------------------------------------------

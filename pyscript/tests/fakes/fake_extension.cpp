@@ -1,6 +1,10 @@
 // A stand-in for the kit's extension module: every entry records its
 // arguments and answers with the result the test chose. Built once complete
 // and once without _ZRPYSObjElementSet (FAKE_WITHOUT_ELEMENT_SET).
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -8,6 +12,10 @@
 #include "ZRBase.h"
 #include "ZRPyExtension.h"
 #include "fake_extension_control.h"
+
+// Bound like a real module's Python symbols: from the runtime loaded
+// globally before this module, which tells the loader this module needs it.
+extern "C" int fakePythonRuntimeMarker(void) __attribute__((weak));
 
 namespace {
 
@@ -29,11 +37,26 @@ int32_t respond(const char* entry, Args... args) {
         lastCall.arguments[i] = values[i];
     }
     lastCall.argumentCount = sizeof...(args);
+    lastCall.runtimeBound = fakePythonRuntimeMarker != nullptr;
     lastCall.callCount = ++callCount;
     if (recordText) {
         ZRBRecordError(answer, answerText.c_str());
     }
     return answer;
+}
+
+// Tells the test, when this module is unloaded, whether the runtime it
+// depends on is still there.
+__attribute__((destructor)) void reportUnload() {
+    const char* report = getenv("ZRPYS_FAKE_UNLOAD_REPORT");
+    if (report == nullptr) {
+        return;
+    }
+    const bool runtimeLoaded = dlsym(RTLD_DEFAULT, "fakePythonRuntimeMarker") != nullptr;
+    if (FILE* file = fopen(report, "a")) {
+        fprintf(file, "extension unloaded, runtime %s\n", runtimeLoaded ? "loaded" : "gone");
+        fclose(file);
+    }
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ struct FakeExtensionCall {
     const char* entry = nullptr;  // the entry called last
     uintptr_t arguments[5] = {};  // its arguments as they arrived
     size_t argumentCount = 0;
-    int callCount = 0;  // calls since the last answer was set
+    int callCount = 0;          // calls since the last answer was set
+    bool runtimeBound = false;  // the fake runtime's symbol was found
     // Slot 1 only: the strings and version it was given.
     const char* executable = nullptr;
     const char* basePrefix = nullptr;
