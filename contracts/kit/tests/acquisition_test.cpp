@@ -390,11 +390,11 @@ TEST_F(MockFilesTest, HostileFilesAreSkippedWithTheirReason) {
              std::string(16, ' '),
          "bad Huffman table"},
         {"a_huffman_after_scan.jpg", jpegWithTableAfterItsScan(), "bad Huffman table"},
-        // 40 bytes that claim 13878 x 13107 pixels.
+        // 35 bytes that claim 13878 x 13107 pixels.
         {"b_huge.gif",
          std::string("GIF89a\x36\x36\x33\x33\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00"
                      "\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-                     40),
+                     35),
          "image too large (more than 64 megapixels)"},
         {"c_wide.pgm", "P5\n16385 1\n255\n" + std::string(16385, 'x'), "too large"},
         // A width beyond any integer.
