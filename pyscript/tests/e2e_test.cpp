@@ -204,6 +204,16 @@ TEST_F(ZRPYS_E2E_SUITE, ReadsElementsOfAReturnedTuple) {
     EXPECT_EQ(flag, 1);
 }
 
+TEST_F(ZRPYS_E2E_SUITE, EvaluatesStatementsAndExpressionsInTheContext) {
+    ASSERT_EQ(ZRPYSContextEval(context_, "zrpys_word = 'ab'", nullptr, nullptr), 0) << storedText();
+    Handle value, item;
+    ASSERT_EQ(ZRPYSContextEvalW(context_, u"zrpys_word * 3", nullptr, value.out()), 0)
+        << storedText();
+    EXPECT_EQ(textOf(value.value), u"ababab");
+    ASSERT_EQ(ZRPYSContextGetItem(context_, "zrpys_word", item.out()), 0) << storedText();
+    EXPECT_EQ(textOf(item.value), u"ab");
+}
+
 TEST_F(ZRPYS_E2E_SUITE, PythonErrorsReturnTheExtensionsCodeAndText) {
     Handle module;
     const int32_t result = ZRPYSContextImport(context_, "zrpys_no_such_module", module.out());
