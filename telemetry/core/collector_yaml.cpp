@@ -143,6 +143,21 @@ void applyEntries(ComponentList& list, const YAML::Node& section, const char* fi
     }
 }
 
+// Plain scalars hold printable characters only: a raw carriage return is
+// read back as a line break, other controls make the document unreadable to
+// strict readers. The emitter escapes them in double-quoted scalars.
+bool hasNonPrintable(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c < 0x20 || c == 0x7F || (c == 0xC2 && next >= 0x80 && next <= 0x9F) ||
+            text.substr(i, 3) == "\xEF\xBB\xBF") {
+            return true;
+        }
+    }
+    return false;
+}
+
 // YAML text is Unicode: the emitter would silently replace bytes that are
 // not UTF-8, so such a value is refused before anything is written.
 void emitString(YAML::Emitter& out, const std::string& text) {
@@ -153,7 +168,7 @@ void emitString(YAML::Emitter& out, const std::string& text) {
             "cannot write the collector configuration: invalid UTF-8 byte at index " +
             std::to_string(index) + ": 0x" + hex[byte >> 4] + hex[byte & 0xF]);
     }
-    if (resolvesAsNonString(text)) {
+    if (resolvesAsNonString(text) || hasNonPrintable(text)) {
         out << YAML::DoubleQuoted;
     }
     out << text;

@@ -208,7 +208,12 @@ TEST_F(CollectorConfig, ScalarTypesFollowTheCoreSchema) {
     std::vector<std::string> values(std::begin(nonStrings), std::end(nonStrings));
     values.insert(values.end(), std::begin(plainStrings), std::end(plainStrings));
     values.insert(values.end(),
-                  {"- a", "a: b", "#c", "'q'", "\"q\"", " x", std::string(300000, '9')});
+                  {"- a", "a: b", "#c", "'q'", "\"q\"", " x", std::string(300000, '9'),
+                   // Controls, a trailing carriage return above all, only
+                   // survive escaped.
+                   "log\r", "\r", "a\r\nb", "\tx\t", "a\x01\x1b\x7f", "\xC2\x85\xC2\x9F",
+                   "\xEF\xBB\xBF"
+                   "a"});
     for (const std::string& value : values) {
         ComponentList list = defaultCollectorComponents();
         setComponentEndpoint(list, "otlp/logs", value);
