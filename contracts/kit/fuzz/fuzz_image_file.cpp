@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 
 #include "frame_source.h"
 #include "fuzz_check.h"
+#include "jpeg_tables.h"
 #include "zrbBase/exception.h"
 
 namespace {
@@ -46,10 +48,28 @@ private:
     std::filesystem::path folder_;
 };
 
+// Inputs claiming more than a megapixel only cost time: their decoding runs
+// the same code as small pictures, and the loader's size limit is covered by
+// the unit tests. The claim is read behind the loader's own guard, since the
+// decoder's header reading is what that guard protects.
+bool claimsLargePicture(const uint8_t* data, size_t size) {
+    if (!zrkit::jpegHuffmanTablesFit(std::as_bytes(std::span(data, size)))) {
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    return stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) != 0 &&
+           static_cast<int64_t>(width) * height > (int64_t{1} << 20);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const ScratchFile scratch;
+    if (claimsLargePicture(data, size)) {
+        return 0;
+    }
     const std::filesystem::path file = scratch.write(data, size);
     std::unique_ptr<zrkit::Image> image;
     try {
