@@ -93,12 +93,8 @@ public:
     }
 
     int32_t attach(ZRBHandle handle, ZRB::IDisposableType* object) {
-        Slot* slot = find(handle);
+        Slot* slot = liveSlot(handle);
         if (slot == nullptr) {
-            return ZRB_E_HANDLE;
-        }
-        const uint64_t state = slot->state.load(std::memory_order_acquire);
-        if (generationOf(state) != generationOfHandle(handle) || referencesOf(state) == 0) {
             return ZRB_E_HANDLE;
         }
         ZRB::IDisposableType* none = nullptr;
@@ -115,10 +111,9 @@ public:
         if (slot == nullptr) {
             return ZRB_E_HANDLE;
         }
-        const uint32_t generation = generationOfHandle(handle);
         uint64_t state = slot->state.load(std::memory_order_acquire);
         for (;;) {
-            if (generationOf(state) != generation || referencesOf(state) == 0) {
+            if (!isLive(state, handle)) {
                 return ZRB_E_HANDLE;
             }
             if (referencesOf(state) >= kMaxReferences) {
@@ -135,14 +130,14 @@ public:
         if (slot == nullptr) {
             return ZRB_E_HANDLE;
         }
-        const uint32_t generation = generationOfHandle(handle);
         uint64_t state = slot->state.load(std::memory_order_acquire);
         for (;;) {
-            if (generationOf(state) != generation || referencesOf(state) == 0) {
+            if (!isLive(state, handle)) {
                 return ZRB_E_HANDLE;
             }
             const bool last = referencesOf(state) == 1;
-            const uint64_t next = last ? makeState(nextGeneration(generation), 0) : state - 1;
+            const uint64_t next =
+                last ? makeState(nextGeneration(generationOf(state)), 0) : state - 1;
             if (slot->state.compare_exchange_weak(state, next, std::memory_order_acq_rel)) {
                 if (last) {
                     dispose(*slot, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle) - 1));
@@ -154,13 +149,8 @@ public:
     }
 
     int32_t query(ZRBHandle handle, ZRBTypeId type, void** object) {
-        Slot* slot = find(handle);
+        Slot* slot = liveSlot(handle);
         if (slot == nullptr) {
-            return ZRB_E_HANDLE;
-        }
-        const uint32_t generation = generationOfHandle(handle);
-        const uint64_t state = slot->state.load(std::memory_order_acquire);
-        if (generationOf(state) != generation || referencesOf(state) == 0) {
             return ZRB_E_HANDLE;
         }
         const uint32_t count = slot->interfaceCount.load(std::memory_order_acquire);
@@ -177,8 +167,7 @@ public:
         // The slot may have been freed and reused while the list was read:
         // only an unchanged generation vouches for what was found. (The list
         // is read with acquire loads so that this check cannot move ahead.)
-        const uint64_t after = slot->state.load(std::memory_order_acquire);
-        if (generationOf(after) != generation || referencesOf(after) == 0) {
+        if (!isLive(slot->state.load(std::memory_order_acquire), handle)) {
             return ZRB_E_HANDLE;
         }
         if (found == nullptr) {
@@ -193,6 +182,18 @@ public:
 private:
     static uint32_t generationOfHandle(ZRBHandle handle) {
         return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle) >> 32);
+    }
+
+    // A handle is live while its slot is in the use the handle names.
+    static bool isLive(uint64_t state, ZRBHandle handle) {
+        return generationOf(state) == generationOfHandle(handle) && referencesOf(state) != 0;
+    }
+
+    Slot* liveSlot(ZRBHandle handle) const {
+        Slot* slot = find(handle);
+        return slot != nullptr && isLive(slot->state.load(std::memory_order_acquire), handle)
+                   ? slot
+                   : nullptr;
     }
 
     Slot* find(ZRBHandle handle) const {
