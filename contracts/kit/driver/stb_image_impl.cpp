@@ -6,4 +6,11 @@
 // A mock camera image is at most 16384 pixels wide and high; the decoder
 // refuses larger sides before it allocates anything.
 #define STBI_MAX_DIMENSIONS 16384
+// The decoder reads parts of its allocations that a damaged file never had it
+// write (a Huffman table a scan names but no segment defined); zeroed
+// memory makes that read harmless and the result repeatable.
+#include <cstdlib>
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
+#define STBI_FREE(pointer) std::free(pointer)
 #include <stb/stb_image.h>
