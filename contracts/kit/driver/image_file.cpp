@@ -11,6 +11,7 @@
 
 #include "frame_source.h"
 #include "jpeg_tables.h"
+#include "png_chunks.h"
 
 namespace zrkit {
 
@@ -72,6 +73,9 @@ std::unique_ptr<Image> loadImageFile(const std::filesystem::path& file) {
     const std::vector<std::byte> bytes = fileBytes(file);
     if (!jpegHuffmanTablesFit(bytes)) {
         failToRead(path, "bad Huffman table");
+    }
+    if (!pngChunksFit(bytes)) {
+        failToRead(path, "truncated PNG chunk");
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());

@@ -396,6 +396,13 @@ TEST_F(MockFilesTest, HostileFilesAreSkippedWithTheirReason) {
                      "\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
                      35),
          "image too large (more than 64 megapixels)"},
+        // A data chunk claiming 1.7 GB in a file of 70 bytes.
+        {"b_idat.png",
+         std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x03\0\0\0\x02\x10\0\0\0\0"
+                     "\xe8\x8f\xe5\x85\0\0\0\x08IDATabcdefgh\x12\x34\x56\x78"
+                     "\x69\x6f\x6f\x45IDATtruncated",
+                     70),
+         "truncated PNG chunk"},
         {"c_wide.pgm", "P5\n16385 1\n255\n" + std::string(16385, 'x'), "too large"},
         // A width beyond any integer.
         {"d_overflow.pgm", "P5\n" + std::string(90, '9') + "2 2\n255\nabcd", ""},
