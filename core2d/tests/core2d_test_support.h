@@ -11,6 +11,7 @@
 
 #include "ZRBase.h"
 #include "ZRCImg.h"
+#include "kit_test_support.h"
 
 namespace core2dtest {
 
@@ -37,44 +38,9 @@ inline Calibration identityCalibration() {
     return c;
 }
 
-inline std::string lastErrorText() {
-    int32_t code = 0;
-    size_t size = 0;
-    if (ZRBReadError(&code, nullptr, &size) != 0 || size == 0) {
-        return {};
-    }
-    std::string text(size, '\0');
-    ZRBReadError(&code, text.data(), &size);
-    text.resize(size - 1);
-    return text;
-}
-
-inline int32_t lastErrorCode() {
-    int32_t code = 0;
-    size_t size = 0;
-    ZRBReadError(&code, nullptr, &size);
-    return code;
-}
-
-// One reference to a kit handle, released at scope exit.
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(void* handle) : handle_(handle) {}
-    Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (handle_ != nullptr) {
-            ZRBReleaseReference(handle_);
-        }
-    }
-    void* get() const { return handle_; }
-    void** out() { return &handle_; }
-
-private:
-    void* handle_ = nullptr;
-};
+using kittest::Handle;
+using kittest::lastErrorCode;
+using kittest::lastErrorText;
 
 inline Handle makeImage(int32_t width, int32_t height, int32_t planes, uint32_t dataType,
                         uint32_t layout = ZRCIMG_LAYOUT_PLANAR) {

@@ -33,6 +33,8 @@ public:
     Handle() = default;
     explicit Handle(void* handle) : handle_(handle) {}
     Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
     Handle& operator=(Handle&& other) noexcept {
         if (this != &other) {
             reset();
