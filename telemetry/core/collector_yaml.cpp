@@ -1,4 +1,5 @@
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -86,10 +87,11 @@ bool isString(const YAML::Node& node) {
     return node.IsScalar() && (node.Tag() != "?" || !resolvesAsNonString(node.Scalar()));
 }
 
-// The reader keeps bytes that are not UTF-8 as they are, and the writer
-// could not put them back; such a value counts as no string.
+// The reader keeps bytes that are not UTF-8 and noncharacters as they are,
+// and the writer could not put them back; such a value counts as no string.
 std::string stringValue(const YAML::Node& node) {
-    if (!isString(node) || firstInvalidUtf8Byte(node.Scalar()) != std::string_view::npos) {
+    if (!isString(node) || firstInvalidUtf8Byte(node.Scalar()) != std::string_view::npos ||
+        firstNoncharacter(node.Scalar()).index != std::string_view::npos) {
         throw std::runtime_error("value is not a string");
     }
     return node.Scalar();
@@ -167,6 +169,14 @@ void emitString(YAML::Emitter& out, const std::string& text) {
         throw std::runtime_error(
             "cannot write the collector configuration: invalid UTF-8 byte at index " +
             std::to_string(index) + ": 0x" + hex[byte >> 4] + hex[byte & 0xF]);
+    }
+    // Noncharacters are not YAML text: the emitter replaces them in quoted
+    // scalars, and strict readers refuse them raw.
+    if (const CodePointAt found = firstNoncharacter(text); found.index != std::string::npos) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(found.value));
+        throw std::runtime_error("cannot write the collector configuration: noncharacter " +
+                                 std::string(code) + " at index " + std::to_string(found.index));
     }
     if (resolvesAsNonString(text) || hasNonPrintable(text)) {
         out << YAML::DoubleQuoted;

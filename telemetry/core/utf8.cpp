@@ -41,4 +41,23 @@ std::size_t firstInvalidUtf8Byte(std::string_view text) {
     return std::string_view::npos;
 }
 
+CodePointAt firstNoncharacter(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (length >= 3 && i + length <= text.size()) {
+            char32_t value = lead & (length == 3 ? 0x0F : 0x07);
+            for (std::size_t k = 1; k < length; ++k) {
+                value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            }
+            if ((value >= 0xFDD0 && value <= 0xFDEF) || (value & 0xFFFE) == 0xFFFE) {
+                return {i, value};
+            }
+        }
+        i += length;
+    }
+    return {};
+}
+
 }  // namespace Telemetry

@@ -193,6 +193,9 @@ TEST_F(Signetactl, FailuresPrintMessageAndUsageAndKeepBothFiles) {
         // YAML is Unicode: a Latin-1 path is refused, not written garbled.
         {{"components", "file/logs", "path", "/logs/\xE9t\xE9.log"},
          "cannot write the collector configuration: invalid UTF-8 byte at index 6: 0xE9"},
+        // Found by fuzzing: quoted for the byte-order mark, U+FFFF came back as U+FFFD.
+        {{"components", "file/logs", "path", "logs\xEF\xBB\xBF\xEF\xBF\xBF"},
+         "cannot write the collector configuration: noncharacter U+FFFF at index 7"},
     };
     const std::string json = readText(jsonFile);
     const std::string yaml = readText(yamlFile);

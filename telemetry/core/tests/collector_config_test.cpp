@@ -251,6 +251,40 @@ TEST_F(CollectorConfig, TextThatIsNotUtf8IsRefused) {
     }
 }
 
+// Noncharacters are not YAML text: quoted, the emitter would replace them.
+TEST_F(CollectorConfig, NoncharactersAreRefused) {
+    const fs::path file = scratch.path() / "conf.yaml";
+    const struct {
+        std::string value;
+        std::string error;
+    } cases[] = {
+        {"logs\xEF\xBB\xBF\xEF\xBF\xBF", "noncharacter U+FFFF at index 7"},  // BOM forces quotes
+        {"\xEF\xB7\x90.log", "noncharacter U+FDD0 at index 0"},
+        {"a\xF4\x8F\xBF\xBE", "noncharacter U+10FFFE at index 1"},
+    };
+    for (const auto& c : cases) {
+        ComponentList list = defaultCollectorComponents();
+        setComponentPath(list, "file/logs", c.value);
+        writeText(file, "previous");
+        EXPECT_EQ(errorOf([&] { writeCollectorConfig(list, file); }),
+                  "cannot write the collector configuration: " + c.error);
+        EXPECT_EQ(readText(file), "previous");
+    }
+    // Read from a file, such a value is skipped like text that is not UTF-8;
+    // the characters next to them still round-trip.
+    const ComponentList loaded = loadText(
+        "exporters: {file/logs: {path: \"logs\\uFEFF\\uFFFF\"}}\n"
+        "receivers: {otlpjsonfile/logs: {include: \"\\uFFFD\\uFDCF\\uFDF0*.log\"}}\n"
+        "service: {pipelines: {logs: {exporters: [], receivers: []}, "
+        "traces: {exporters: [], receivers: []}}}\n");
+    EXPECT_EQ(loaded[findComponent(loaded, "file/logs")].exportPath,
+              exportPath("logs_exports.log"));
+    EXPECT_EQ(loaded[findComponent(loaded, "otlpjsonfile/logs")].include,
+              "\uFFFD\uFDCF\uFDF0*.log");
+    writeCollectorConfig(loaded, file);
+    EXPECT_EQ(loadCollectorComponents(file), loaded);
+}
+
 TEST_F(CollectorConfig, LoadsFilesOfOtherWriters) {
     const ComponentList list = loadText(handWritten);
     EXPECT_EQ(activeIds(list), (std::vector<std::string>{"zrtraces", "otlpjsonfile/traces",
