@@ -51,6 +51,9 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
             const __m256 floorY = _mm256_floor_ps(sy);
             const __m256i x0 = _mm256_cvttps_epi32(floorX);
             const __m256i y0 = _mm256_cvttps_epi32(floorY);
+            for (int32_t p = 0; p < planes; ++p) {
+                prefetchBelow(job.input[p].base, x0, y0, first.xinc, first.yinc);
+            }
             const __m256 dx = _mm256_sub_ps(sx, floorX);
             const __m256 dy = _mm256_sub_ps(sy, floorY);
             const __m256 ex = _mm256_sub_ps(one, dx);

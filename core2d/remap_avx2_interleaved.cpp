@@ -159,6 +159,7 @@ void remapPixels(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
             const __m256 floorY = _mm256_floor_ps(sy);
             const __m256i x0 = _mm256_cvttps_epi32(floorX);
             const __m256i y0 = _mm256_cvttps_epi32(floorY);
+            prefetchBelow(base, x0, y0, first.xinc, first.yinc);
             const __m256i valid =
                 _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x0, lastX), x0),
                                  _mm256_cmpeq_epi32(_mm256_min_epu32(y0, lastY), y0));

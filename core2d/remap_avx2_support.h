@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -72,6 +73,23 @@ void store8(std::byte* target, std::ptrdiff_t xinc, __m256i values) {
     for (int i = 0; i < 8; ++i, target += xinc) {
         storeSample(target, lanes[i]);
     }
+}
+
+// Source rows are first needed along the lens curve, in an order the
+// hardware prefetchers do not follow, and waiting for them dominated the
+// run. Each group of eight pixels therefore asks for the source a few rows
+// below its first corner, which the rows to come will read.
+constexpr std::ptrdiff_t kPrefetchRows = 4;
+
+// x0 and y0 are the first lane's corner; they may lie outside the plane (a
+// prefetch never faults), hence the address arithmetic on integers.
+inline void prefetchBelow(const std::byte* base, __m256i x0, __m256i y0, std::ptrdiff_t xinc,
+                          std::ptrdiff_t yinc) {
+    const std::ptrdiff_t offset =
+        _mm256_cvtsi256_si32(x0) * xinc + (_mm256_cvtsi256_si32(y0) + kPrefetchRows) * yinc;
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(base) +
+                                               static_cast<std::uintptr_t>(offset)),
+                 _MM_HINT_T0);
 }
 
 // Bytes a window fetch reads from the start of each of its three rows.
