@@ -15,14 +15,7 @@
 #include "ZRBase.h"
 #include "ZRCImg.h"
 #include "ZRCore2D.h"
-
-#define FUZZ_CHECK(condition)                                                                  \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                      \
-        }                                                                                      \
-    } while (false)
+#include "fuzz_check.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Shared pieces of the fuzz targets: a scratch folder for the files a target
-// reads and writes, and a check that stops the run with a message.
+// Shared pieces of the telemetry fuzz targets: a scratch folder for the files
+// a target reads and writes.
 #pragma once
 
 #include <stdlib.h>
@@ -13,14 +13,7 @@
 #include <string>
 #include <string_view>
 
-// A failed property is a finding like a crash: libFuzzer keeps the input.
-#define FUZZ_CHECK(condition)                                                                  \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                      \
-        }                                                                                      \
-    } while (false)
+#include "fuzz_check.h"
 
 namespace fuzzsupport {
 

@@ -1,4 +1,6 @@
-// A failed property is a finding like a crash: libFuzzer keeps the input.
+// The check every fuzz target makes of what it can verify beyond "no
+// crash": a failed property is a finding like a crash, libFuzzer keeps the
+// input that showed it.
 #pragma once
 
 #include <cstdio>
