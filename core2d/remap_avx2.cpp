@@ -19,13 +19,7 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
     const SourcePlane& first = job.input[0];
     const std::ptrdiff_t outXinc = targetIncrement<Sample>(job.output[0].xinc);
     const std::ptrdiff_t outYinc = targetIncrement<Sample>(job.output[0].yinc);
-    const __m256i xinc = _mm256_set1_epi32(static_cast<int32_t>(first.xinc));
-    const __m256i yinc = _mm256_set1_epi32(static_cast<int32_t>(first.yinc));
-    const __m256i xyinc = _mm256_set1_epi32(static_cast<int32_t>(first.xinc + first.yinc));
-    const __m256i lastX = _mm256_set1_epi32(job.inputWidth - 2);
-    const __m256i lastY = _mm256_set1_epi32(job.inputHeight - 2);
-    const __m256i guard = _mm256_set1_epi32(static_cast<int32_t>(guardOffset));
-    const __m256 one = _mm256_set1_ps(1.0f);
+    const SourceGeometry source(job, guardOffset);
     const __m256i oneRow = _mm256_set1_epi32(1);
     const __m256i widestSpan = _mm256_set1_epi32(14);
     const __m256i lastLane = _mm256_set1_epi32(7);
@@ -36,46 +30,26 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
         kWindowBytes<Sample> - 1 + std::max<std::ptrdiff_t>(0, 2 * first.yinc);
 
     for (int32_t r = job.firstRow; r < job.firstRow + job.rowCount; ++r) {
-        const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(r) * job.outputWidth;
-        const float* rowX = job.sourceX + rowStart;
-        const float* rowY = job.sourceY + rowStart;
-        std::array<std::byte*, kMaxPlanes> target{};
-        for (int32_t p = 0; p < planes; ++p) {
-            target[p] = job.output[p].base + r * outYinc;
-        }
+        const OutputRow row(job, planes, r, outYinc);
         int32_t u = 0;
         for (; u + 8 <= job.outputWidth; u += 8) {
-            const __m256 sx = _mm256_loadu_ps(rowX + u);
-            const __m256 sy = _mm256_loadu_ps(rowY + u);
-            const __m256 floorX = _mm256_floor_ps(sx);
-            const __m256 floorY = _mm256_floor_ps(sy);
-            const __m256i x0 = _mm256_cvttps_epi32(floorX);
-            const __m256i y0 = _mm256_cvttps_epi32(floorY);
+            const PixelGroup group(row, u);
+            const __m256i x0 = group.x0;
+            const __m256i y0 = group.y0;
             for (int32_t p = 0; p < planes; ++p) {
                 prefetchBelow(job.input[p].base, x0, y0, first.xinc, first.yinc);
             }
-            const __m256 dx = _mm256_sub_ps(sx, floorX);
-            const __m256 dy = _mm256_sub_ps(sy, floorY);
-            const __m256 ex = _mm256_sub_ps(one, dx);
-            const __m256 ey = _mm256_sub_ps(one, dy);
-            const __m256 w0 = _mm256_mul_ps(ex, ey);
-            const __m256 w1 = _mm256_mul_ps(dx, ey);
-            const __m256 w2 = _mm256_mul_ps(ex, dy);
-            const __m256 w3 = _mm256_mul_ps(dx, dy);
             // Complete neighbourhoods of finite weights blend to 0 .. 2^bits - 1
             // already; only groups with lanes outside the input need masking.
             const auto blendAndStore = [&](int32_t p, __m256i p00, __m256i p10, __m256i p01,
                                            __m256i p11, const __m256i* validLanes) {
-                __m256 value = _mm256_mul_ps(_mm256_cvtepi32_ps(p00), w0);
-                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p10), w1));
-                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p01), w2));
-                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p11), w3));
+                const __m256 value = group.blend(p00, p10, p01, p11);
                 const __m256i result =
                     validLanes == nullptr
                         ? _mm256_cvttps_epi32(value)
                         : _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)),
                                            *validLanes);
-                store8<Sample>(target[p] + u * outXinc, outXinc, result);
+                store8<Sample>(row.target[p] + u * outXinc, outXinc, result);
             };
             if constexpr (Paired) {
                 // A smooth map keeps the eight corners within a few columns
@@ -137,26 +111,13 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                     }
                 }
             }
-            // Unsigned x0 <= width - 2 is 0 <= x0 < width - 1; out-of-range
-            // and NaN positions convert to INT32_MIN and fail it too.
-            const __m256i valid =
-                _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x0, lastX), x0),
-                                 _mm256_cmpeq_epi32(_mm256_min_epu32(y0, lastY), y0));
-            const __m256i offset =
-                _mm256_add_epi32(_mm256_mullo_epi32(x0, xinc), _mm256_mullo_epi32(y0, yinc));
-            const __m256i nearEnd = _mm256_and_si256(valid, _mm256_cmpgt_epi32(offset, guard));
-            if (!_mm256_testz_si256(nearEnd, nearEnd)) {
-                for (int32_t p = 0; p < planes; ++p) {
-                    std::byte* t = target[p] + u * outXinc;
-                    for (int32_t i = 0; i < 8; ++i, t += outXinc) {
-                        storeSample(
-                            t, remapSample<Sample>(job.input[p], job.inputWidth, job.inputHeight,
-                                                   rowX[u + i], rowY[u + i]));
-                    }
-                }
+            const __m256i valid = source.valid(x0, y0);
+            const __m256i offset = source.offsetOf(x0, y0);
+            if (source.reachesEnd(valid, offset)) {
+                remapOneByOne<Sample>(job, planes, row, outXinc, u, u + 8);
                 continue;
             }
-            const __m256i offsetBelow = _mm256_add_epi32(offset, yinc);
+            const __m256i offsetBelow = _mm256_add_epi32(offset, source.yinc);
             for (int32_t p = 0; p < planes; ++p) {
                 const std::byte* base = job.input[p].base;
                 __m256i p00, p10, p01, p11;
@@ -169,20 +130,16 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                     p11 = highSample<Sample>(bottom);
                 } else {
                     p00 = lowBits<Sample>(gather(base, offset, valid));
-                    p10 = lowBits<Sample>(gather(base, _mm256_add_epi32(offset, xinc), valid));
+                    p10 =
+                        lowBits<Sample>(gather(base, _mm256_add_epi32(offset, source.xinc), valid));
                     p01 = lowBits<Sample>(gather(base, offsetBelow, valid));
-                    p11 = lowBits<Sample>(gather(base, _mm256_add_epi32(offset, xyinc), valid));
+                    p11 = lowBits<Sample>(
+                        gather(base, _mm256_add_epi32(offset, source.xyinc), valid));
                 }
                 blendAndStore(p, p00, p10, p01, p11, &valid);
             }
         }
-        for (; u < job.outputWidth; ++u) {
-            for (int32_t p = 0; p < planes; ++p) {
-                storeSample(target[p] + u * outXinc,
-                            remapSample<Sample>(job.input[p], job.inputWidth, job.inputHeight,
-                                                rowX[u], rowY[u]));
-            }
-        }
+        remapOneByOne<Sample>(job, planes, row, outXinc, u, job.outputWidth);
     }
 }
 

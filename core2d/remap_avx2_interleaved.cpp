@@ -59,13 +59,7 @@ void remapPixels(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
     constexpr bool packedOutput = Packed;
     const std::ptrdiff_t outXinc = targetIncrement<Sample>(job.output[0].xinc);
     const std::ptrdiff_t outYinc = targetIncrement<Sample>(job.output[0].yinc);
-    const __m256i xinc = _mm256_set1_epi32(static_cast<int32_t>(first.xinc));
-    const __m256i yinc = _mm256_set1_epi32(static_cast<int32_t>(first.yinc));
-    const __m256i xyinc = _mm256_set1_epi32(static_cast<int32_t>(first.xinc + first.yinc));
-    const __m256i lastX = _mm256_set1_epi32(job.inputWidth - 2);
-    const __m256i lastY = _mm256_set1_epi32(job.inputHeight - 2);
-    const __m256i guard = _mm256_set1_epi32(static_cast<int32_t>(guardOffset));
-    const __m256 one = _mm256_set1_ps(1.0f);
+    const SourceGeometry source(job, guardOffset);
     const std::byte* base = first.base;
     // Pixels of three bytes: each half of the group (four pixels) usually
     // spans at most four neighbouring source pixels, one 16-byte window per
@@ -144,54 +138,26 @@ void remapPixels(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
     };
 
     for (int32_t r = job.firstRow; r < job.firstRow + job.rowCount; ++r) {
-        const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(r) * job.outputWidth;
-        const float* rowX = job.sourceX + rowStart;
-        const float* rowY = job.sourceY + rowStart;
-        std::array<std::byte*, kMaxPlanes> target{};
-        for (int32_t p = 0; p < Planes; ++p) {
-            target[p] = job.output[p].base + r * outYinc;
-        }
+        const OutputRow row(job, Planes, r, outYinc);
         int32_t u = 0;
         for (; u + 8 <= job.outputWidth; u += 8) {
-            const __m256 sx = _mm256_loadu_ps(rowX + u);
-            const __m256 sy = _mm256_loadu_ps(rowY + u);
-            const __m256 floorX = _mm256_floor_ps(sx);
-            const __m256 floorY = _mm256_floor_ps(sy);
-            const __m256i x0 = _mm256_cvttps_epi32(floorX);
-            const __m256i y0 = _mm256_cvttps_epi32(floorY);
+            const PixelGroup group(row, u);
+            const __m256i x0 = group.x0;
+            const __m256i y0 = group.y0;
             prefetchBelow(base, x0, y0, first.xinc, first.yinc);
-            const __m256i valid =
-                _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x0, lastX), x0),
-                                 _mm256_cmpeq_epi32(_mm256_min_epu32(y0, lastY), y0));
-            const __m256 dx = _mm256_sub_ps(sx, floorX);
-            const __m256 dy = _mm256_sub_ps(sy, floorY);
-            const __m256 ex = _mm256_sub_ps(one, dx);
-            const __m256 ey = _mm256_sub_ps(one, dy);
-            const __m256 w0 = _mm256_mul_ps(ex, ey);
-            const __m256 w1 = _mm256_mul_ps(dx, ey);
-            const __m256 w2 = _mm256_mul_ps(ex, dy);
-            const __m256 w3 = _mm256_mul_ps(dx, dy);
+            const __m256i valid = source.valid(x0, y0);
             __m256i g00, g10, g01, g11;
             const bool allValid = threeBytePixels && windowFetch(x0, y0, valid, g00, g10, g01, g11);
             if (!allValid) {
-                const __m256i offset =
-                    _mm256_add_epi32(_mm256_mullo_epi32(x0, xinc), _mm256_mullo_epi32(y0, yinc));
-                const __m256i nearEnd = _mm256_and_si256(valid, _mm256_cmpgt_epi32(offset, guard));
-                if (!_mm256_testz_si256(nearEnd, nearEnd)) {
-                    for (int32_t p = 0; p < Planes; ++p) {
-                        std::byte* t = target[p] + u * outXinc;
-                        for (int32_t i = 0; i < 8; ++i, t += outXinc) {
-                            storeSample(
-                                t, remapSample<Sample>(job.input[p], job.inputWidth,
-                                                       job.inputHeight, rowX[u + i], rowY[u + i]));
-                        }
-                    }
+                const __m256i offset = source.offsetOf(x0, y0);
+                if (source.reachesEnd(valid, offset)) {
+                    remapOneByOne<Sample>(job, Planes, row, outXinc, u, u + 8);
                     continue;
                 }
                 g00 = gather(base, offset, valid);
-                g10 = gather(base, _mm256_add_epi32(offset, xinc), valid);
-                g01 = gather(base, _mm256_add_epi32(offset, yinc), valid);
-                g11 = gather(base, _mm256_add_epi32(offset, xyinc), valid);
+                g10 = gather(base, _mm256_add_epi32(offset, source.xinc), valid);
+                g01 = gather(base, _mm256_add_epi32(offset, source.yinc), valid);
+                g11 = gather(base, _mm256_add_epi32(offset, source.xyinc), valid);
             }
             __m256i pixels = _mm256_setzero_si256();
             for (int32_t p = 0; p < Planes; ++p) {
@@ -200,30 +166,22 @@ void remapPixels(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                 const auto sample = [&](__m256i g) {
                     return _mm256_shuffle_epi8(g, planeSample[p]);
                 };
-                __m256 value = _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g00)), w0);
-                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g10)), w1));
-                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g01)), w2));
-                value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(sample(g11)), w3));
+                const __m256 value =
+                    group.blend(sample(g00), sample(g10), sample(g01), sample(g11));
                 const __m256i result =
                     allValid ? _mm256_cvttps_epi32(value)
                              : _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)), valid);
                 if constexpr (packedOutput) {
                     pixels = _mm256_or_si256(pixels, _mm256_sll_epi32(result, shift));
                 } else {
-                    store8<Sample>(target[p] + u * outXinc, outXinc, result);
+                    store8<Sample>(row.target[p] + u * outXinc, outXinc, result);
                 }
             }
             if constexpr (packedOutput) {
-                storePixels(target[0] + u * outXinc, pixelBytes, pixels);
+                storePixels(row.target[0] + u * outXinc, pixelBytes, pixels);
             }
         }
-        for (; u < job.outputWidth; ++u) {
-            for (int32_t p = 0; p < Planes; ++p) {
-                storeSample(target[p] + u * outXinc,
-                            remapSample<Sample>(job.input[p], job.inputWidth, job.inputHeight,
-                                                rowX[u], rowY[u]));
-            }
-        }
+        remapOneByOne<Sample>(job, Planes, row, outXinc, u, job.outputWidth);
     }
 }
 

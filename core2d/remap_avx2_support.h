@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -72,6 +73,110 @@ void store8(std::byte* target, std::ptrdiff_t xinc, __m256i values) {
     }
     for (int i = 0; i < 8; ++i, target += xinc) {
         storeSample(target, lanes[i]);
+    }
+}
+
+// The source plane as the gathers address it: byte increments, the last
+// complete neighbourhood's corner and the highest offset a gather may start
+// at without reading past the plane.
+struct SourceGeometry {
+    __m256i xinc;
+    __m256i yinc;
+    __m256i xyinc;
+    __m256i lastX;
+    __m256i lastY;
+    __m256i guard;
+
+    SourceGeometry(const RemapJob& job, std::ptrdiff_t guardOffset)
+        : xinc(_mm256_set1_epi32(static_cast<int32_t>(job.input[0].xinc))),
+          yinc(_mm256_set1_epi32(static_cast<int32_t>(job.input[0].yinc))),
+          xyinc(_mm256_set1_epi32(static_cast<int32_t>(job.input[0].xinc + job.input[0].yinc))),
+          lastX(_mm256_set1_epi32(job.inputWidth - 2)),
+          lastY(_mm256_set1_epi32(job.inputHeight - 2)),
+          guard(_mm256_set1_epi32(static_cast<int32_t>(guardOffset))) {}
+
+    // Lanes whose four neighbours lie inside the input. Unsigned x0 <= width - 2
+    // is 0 <= x0 < width - 1; out-of-range and NaN positions convert to
+    // INT32_MIN and fail it too.
+    __m256i valid(__m256i x0, __m256i y0) const {
+        return _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x0, lastX), x0),
+                                _mm256_cmpeq_epi32(_mm256_min_epu32(y0, lastY), y0));
+    }
+
+    __m256i offsetOf(__m256i x0, __m256i y0) const {
+        return _mm256_add_epi32(_mm256_mullo_epi32(x0, xinc), _mm256_mullo_epi32(y0, yinc));
+    }
+
+    // Whether a valid lane's gathers would read past the plane's memory.
+    bool reachesEnd(__m256i valid, __m256i offset) const {
+        const __m256i nearEnd = _mm256_and_si256(valid, _mm256_cmpgt_epi32(offset, guard));
+        return !_mm256_testz_si256(nearEnd, nearEnd);
+    }
+};
+
+// Row r of the output: its source positions and the start of each plane's
+// target row.
+struct OutputRow {
+    const float* x;
+    const float* y;
+    std::array<std::byte*, kMaxPlanes> target{};
+
+    OutputRow(const RemapJob& job, int32_t planes, int32_t r, std::ptrdiff_t outYinc)
+        : x(job.sourceX + static_cast<std::ptrdiff_t>(r) * job.outputWidth),
+          y(job.sourceY + static_cast<std::ptrdiff_t>(r) * job.outputWidth) {
+        for (int32_t p = 0; p < planes; ++p) {
+            target[p] = job.output[p].base + r * outYinc;
+        }
+    }
+};
+
+// Eight output pixels from u on: their source corners and bilinear weights.
+struct PixelGroup {
+    __m256i x0;
+    __m256i y0;
+    __m256 w0;
+    __m256 w1;
+    __m256 w2;
+    __m256 w3;
+
+    PixelGroup(const OutputRow& row, int32_t u) {
+        const __m256 sx = _mm256_loadu_ps(row.x + u);
+        const __m256 sy = _mm256_loadu_ps(row.y + u);
+        const __m256 floorX = _mm256_floor_ps(sx);
+        const __m256 floorY = _mm256_floor_ps(sy);
+        x0 = _mm256_cvttps_epi32(floorX);
+        y0 = _mm256_cvttps_epi32(floorY);
+        const __m256 one = _mm256_set1_ps(1.0f);
+        const __m256 dx = _mm256_sub_ps(sx, floorX);
+        const __m256 dy = _mm256_sub_ps(sy, floorY);
+        const __m256 ex = _mm256_sub_ps(one, dx);
+        const __m256 ey = _mm256_sub_ps(one, dy);
+        w0 = _mm256_mul_ps(ex, ey);
+        w1 = _mm256_mul_ps(dx, ey);
+        w2 = _mm256_mul_ps(ex, dy);
+        w3 = _mm256_mul_ps(dx, dy);
+    }
+
+    // The weighted sum of the four corner samples, in the scalar kernel's order.
+    __m256 blend(__m256i p00, __m256i p10, __m256i p01, __m256i p11) const {
+        __m256 value = _mm256_mul_ps(_mm256_cvtepi32_ps(p00), w0);
+        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p10), w1));
+        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p01), w2));
+        return _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p11), w3));
+    }
+};
+
+// Pixels first .. end - 1 of a row one at a time, as the scalar kernel does
+// them: a row's tail, and groups reaching the end of the plane's memory.
+template <class Sample>
+void remapOneByOne(const RemapJob& job, int32_t planes, const OutputRow& row,
+                   std::ptrdiff_t outXinc, int32_t first, int32_t end) {
+    for (int32_t u = first; u < end; ++u) {
+        for (int32_t p = 0; p < planes; ++p) {
+            storeSample(row.target[p] + u * outXinc,
+                        remapSample<Sample>(job.input[p], job.inputWidth, job.inputHeight, row.x[u],
+                                            row.y[u]));
+        }
     }
 }
 
