@@ -53,6 +53,10 @@ private:
 // interleaved. Throws with the decoder's reason.
 std::unique_ptr<Image> loadImageFile(const std::filesystem::path& file);
 
+// Width times height as a file's header claims them (0 when the decoder does
+// not know the format), read without decoding.
+int64_t claimedPixels(const unsigned char* data, int length);
+
 // Whether a file name has one of the extensions above.
 bool isImageFileName(const std::filesystem::path& file);
 

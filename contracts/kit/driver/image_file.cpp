@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -68,6 +69,17 @@ std::vector<std::byte> fileBytes(const std::filesystem::path& file) {
 
 }  // namespace
 
+int64_t claimedPixels(const unsigned char* data, int length) {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
+        return 0;
+    }
+    // The decoder reports a top-down bitmap's height as stored, negative.
+    return std::abs(int64_t{width}) * std::abs(int64_t{height});
+}
+
 std::unique_ptr<Image> loadImageFile(const std::filesystem::path& file) {
     const std::string path = file.string();
     const std::vector<std::byte> bytes = fileBytes(file);
@@ -81,11 +93,7 @@ std::unique_ptr<Image> loadImageFile(const std::filesystem::path& file) {
     const int length = static_cast<int>(bytes.size());
     // A few bytes may claim a huge picture; refuse it before the decoder
     // allocates for it.
-    int claimedWidth = 0;
-    int claimedHeight = 0;
-    int claimedChannels = 0;
-    if (stbi_info_from_memory(data, length, &claimedWidth, &claimedHeight, &claimedChannels) != 0 &&
-        static_cast<int64_t>(claimedWidth) * claimedHeight > kMaxPixels) {
+    if (claimedPixels(data, length) > kMaxPixels) {
         failToRead(path, "image too large (more than 64 megapixels)");
     }
     int width = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -56,11 +57,7 @@ bool claimsLargePicture(const uint8_t* data, size_t size) {
     if (!zrkit::jpegHuffmanTablesFit(std::as_bytes(std::span(data, size)))) {
         return false;
     }
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    return stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) != 0 &&
-           static_cast<int64_t>(width) * height > (int64_t{1} << 20);
+    return zrkit::claimedPixels(data, static_cast<int>(size)) > (int64_t{1} << 20);
 }
 
 }  // namespace
@@ -83,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int channels = 0;
     const int length = static_cast<int>(size);
     FUZZ_CHECK(stbi_info_from_memory(data, length, &width, &height, &channels) == 1);
-    FUZZ_CHECK(image->width() == width && image->height() == height);
+    // A top-down bitmap's height is reported negative.
+    FUZZ_CHECK(image->width() == width && image->height() == std::abs(height));
     FUZZ_CHECK(image->planes() == (channels == 2 ? 1 : channels));
     const bool wide = stbi_is_16_bit_from_memory(data, length) != 0;
     FUZZ_CHECK(image->dataType() == (wide ? ZRCIMG_DT_UINT16 : ZRCIMG_DT_UINT8));

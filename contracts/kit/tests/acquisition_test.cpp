@@ -403,6 +403,14 @@ TEST_F(MockFilesTest, HostileFilesAreSkippedWithTheirReason) {
                      "\x69\x6f\x6f\x45IDATtruncated",
                      70),
          "truncated PNG chunk"},
+        // Found by fuzzing: a top-down bitmap states its height negative, and
+        // 54 bytes claiming 16384 x 16384 pixels slipped past the size check.
+        {"b_top_down.bmp",
+         std::string("BM\x36\0\0\0\0\0\0\0\x36\0\0\0"
+                     "\x28\0\0\0\0\x40\0\0\0\xC0\xFF\xFF\x01\0\x18\0"
+                     "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
+                     54),
+         "image too large (more than 64 megapixels)"},
         {"c_wide.pgm", "P5\n16385 1\n255\n" + std::string(16385, 'x'), "too large"},
         // A width beyond any integer.
         {"d_overflow.pgm", "P5\n" + std::string(90, '9') + "2 2\n255\nabcd", ""},
