@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
   xvfb xauth
-  libstb-dev librsvg2-bin
+  libstb-dev libturbojpeg0-dev librsvg2-bin
   python3-dev
   libopencv-calib3d-dev libopencv-imgproc-dev libopencv-core-dev
 )

@@ -1,4 +1,5 @@
-// Image files through stb_image (Debian's libstb).
+// Image files through stb_image (Debian's libstb), JPEG files through
+// libjpeg-turbo.
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -8,10 +9,11 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "frame_source.h"
-#include "jpeg_tables.h"
+#include "jpeg_file.h"
 #include "png_chunks.h"
 
 namespace zrkit {
@@ -67,9 +69,37 @@ std::vector<std::byte> fileBytes(const std::filesystem::path& file) {
     return bytes;
 }
 
+std::unique_ptr<Image> interleavedImage(const std::byte* samples, int32_t width, int32_t height,
+                                        int32_t channels, bool wide) {
+    const int32_t planes = channels == 2 ? 1 : channels;
+    const uint32_t type = wide ? ZRCIMG_DT_UINT16 : ZRCIMG_DT_UINT8;
+    auto image = Image::create(width, height, planes, type, ZRCIMG_LAYOUT_INTERLEAVED, false);
+    const std::ptrdiff_t sample = wide ? 2 : 1;
+    for (int32_t p = 0; p < planes; ++p) {
+        image->writePlane(p, samples + p * sample, sample * channels, sample * channels * width);
+    }
+    return image;
+}
+
+std::unique_ptr<Image> loadJpeg(const std::string& path, std::span<const std::byte> bytes) {
+    try {
+        const JpegPixels jpeg = decodeJpeg(bytes);
+        return interleavedImage(reinterpret_cast<const std::byte*>(jpeg.samples.data()),
+                                jpeg.header.width, jpeg.header.height, jpeg.header.channels, false);
+    } catch (const JpegError& error) {
+        failToRead(path, error.what());
+    }
+}
+
 }  // namespace
 
 int64_t claimedPixels(const unsigned char* data, int length) {
+    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data),
+                                           static_cast<std::size_t>(std::max(length, 0)));
+    if (looksLikeJpeg(bytes)) {
+        const auto header = jpegHeader(bytes);
+        return header ? int64_t{header->width} * header->height : 0;
+    }
     int width = 0;
     int height = 0;
     int channels = 0;
@@ -83,9 +113,6 @@ int64_t claimedPixels(const unsigned char* data, int length) {
 std::unique_ptr<Image> loadImageFile(const std::filesystem::path& file) {
     const std::string path = file.string();
     const std::vector<std::byte> bytes = fileBytes(file);
-    if (!jpegHuffmanTablesFit(bytes)) {
-        failToRead(path, "bad Huffman table");
-    }
     if (!pngChunksFit(bytes)) {
         failToRead(path, "truncated PNG chunk");
     }
@@ -95,6 +122,9 @@ std::unique_ptr<Image> loadImageFile(const std::filesystem::path& file) {
     // allocates for it.
     if (claimedPixels(data, length) > kMaxPixels) {
         failToRead(path, "image too large (more than 64 megapixels)");
+    }
+    if (looksLikeJpeg(bytes)) {
+        return loadJpeg(path, bytes);
     }
     int width = 0;
     int height = 0;
@@ -111,15 +141,8 @@ std::unique_ptr<Image> loadImageFile(const std::filesystem::path& file) {
     if (channels < 1 || channels > 4) {
         failToRead(path, "unsupported channel count");
     }
-    const int32_t planes = channels == 2 ? 1 : channels;
-    const uint32_t type = wide ? ZRCIMG_DT_UINT16 : ZRCIMG_DT_UINT8;
-    auto image = Image::create(width, height, planes, type, ZRCIMG_LAYOUT_INTERLEAVED, false);
-    const std::ptrdiff_t sample = wide ? 2 : 1;
-    for (int32_t p = 0; p < planes; ++p) {
-        image->writePlane(p, static_cast<const std::byte*>(pixels.get()) + p * sample,
-                          sample * channels, sample * channels * width);
-    }
-    return image;
+    return interleavedImage(static_cast<const std::byte*>(pixels.get()), width, height, channels,
+                            wide);
 }
 
 }  // namespace zrkit

@@ -2,13 +2,15 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_PSD
 #define STBI_NO_HDR
+// JPEG files go to libjpeg-turbo (jpeg_file.h).
+#define STBI_NO_JPEG
 #define STBI_NO_PIC
 // A mock camera image is at most 16384 pixels wide and high; the decoder
 // refuses larger sides before it allocates anything.
 #define STBI_MAX_DIMENSIONS 16384
-// The decoder reads parts of its allocations that a damaged file never had it
-// write (a Huffman table a scan names but no segment defined); zeroed
-// memory makes that read harmless and the result repeatable.
+// Should the decoder read parts of its allocations that a damaged file
+// never had it write, zeroed memory makes that read harmless and the result
+// repeatable.
 #include <cstdlib>
 #define STBI_MALLOC(size) std::calloc(1, size)
 #define STBI_REALLOC(pointer, size) std::realloc(pointer, size)

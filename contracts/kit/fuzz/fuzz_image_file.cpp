@@ -14,7 +14,7 @@
 
 #include "frame_source.h"
 #include "fuzz_check.h"
-#include "jpeg_tables.h"
+#include "jpeg_file.h"
 #include "zrbBase/exception.h"
 
 namespace {
@@ -51,13 +51,35 @@ private:
 
 // Inputs claiming more than a megapixel only cost time: their decoding runs
 // the same code as small pictures, and the loader's size limit is covered by
-// the unit tests. The claim is read behind the loader's own guard, since the
-// decoder's header reading is what that guard protects.
+// the unit tests.
 bool claimsLargePicture(const uint8_t* data, size_t size) {
-    if (!zrkit::jpegHuffmanTablesFit(std::as_bytes(std::span(data, size)))) {
-        return false;
-    }
     return zrkit::claimedPixels(data, static_cast<int>(size)) > (int64_t{1} << 20);
+}
+
+struct Reported {
+    int width = 0;
+    int height = 0;
+    int planes = 0;
+    bool wide = false;
+};
+
+// What the decoder reports for the bytes from their header alone.
+Reported reportedFor(const uint8_t* data, size_t size) {
+    const auto bytes = std::as_bytes(std::span(data, size));
+    if (zrkit::looksLikeJpeg(bytes)) {
+        const auto jpeg = zrkit::jpegHeader(bytes);
+        FUZZ_CHECK(jpeg.has_value());
+        return {jpeg->width, jpeg->height, jpeg->channels, false};
+    }
+    Reported r;
+    int channels = 0;
+    const int length = static_cast<int>(size);
+    FUZZ_CHECK(stbi_info_from_memory(data, length, &r.width, &r.height, &channels) == 1);
+    // A top-down bitmap's height is reported negative.
+    r.height = std::abs(r.height);
+    r.planes = channels == 2 ? 1 : channels;
+    r.wide = stbi_is_16_bit_from_memory(data, length) != 0;
+    return r;
 }
 
 }  // namespace
@@ -75,16 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_CHECK(image != nullptr);
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    const int length = static_cast<int>(size);
-    FUZZ_CHECK(stbi_info_from_memory(data, length, &width, &height, &channels) == 1);
-    // A top-down bitmap's height is reported negative.
-    FUZZ_CHECK(image->width() == width && image->height() == std::abs(height));
-    FUZZ_CHECK(image->planes() == (channels == 2 ? 1 : channels));
-    const bool wide = stbi_is_16_bit_from_memory(data, length) != 0;
-    FUZZ_CHECK(image->dataType() == (wide ? ZRCIMG_DT_UINT16 : ZRCIMG_DT_UINT8));
+    const Reported reported = reportedFor(data, size);
+    FUZZ_CHECK(image->width() == reported.width && image->height() == reported.height);
+    FUZZ_CHECK(image->planes() == reported.planes);
+    FUZZ_CHECK(image->dataType() == (reported.wide ? ZRCIMG_DT_UINT16 : ZRCIMG_DT_UINT8));
     FUZZ_CHECK(image->layout() == ZRCIMG_LAYOUT_INTERLEAVED);
     return 0;
 }

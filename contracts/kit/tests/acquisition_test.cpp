@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -327,6 +331,77 @@ TEST_F(MockFilesTest, PngAndBmpFilesDecodeWithTheirDepthAndChannels) {
     EXPECT_EQ(plane(bmp.composite.get(), 2), std::vector<uint8_t>(6, 50));
 }
 
+// A JPEG of one colour, samples in the given pixel format (TJPF_GRAY,
+// TJPF_RGB or TJPF_CMYK), at full quality without chroma subsampling.
+std::string uniformJpeg(int width, int height, int format, std::vector<uint8_t> pixel) {
+    std::vector<uint8_t> samples;
+    for (int i = 0; i < width * height; ++i) {
+        samples.insert(samples.end(), pixel.begin(), pixel.end());
+    }
+    const std::unique_ptr<void, int (*)(tjhandle)> encoder(tjInitCompress(), tjDestroy);
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const int subsampling = format == TJPF_GRAY ? TJSAMP_GRAY : TJSAMP_444;
+    EXPECT_EQ(tjCompress2(encoder.get(), samples.data(), width, 0, height, format, &jpeg, &size,
+                          subsampling, 100, 0),
+              0)
+        << tjGetErrorStr2(encoder.get());
+    const std::string file(reinterpret_cast<const char*>(jpeg), size);
+    tjFree(jpeg);
+    return file;
+}
+
+std::string fileContent(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void expectPlaneNear(void* image, int32_t index, int value) {
+    for (const uint8_t sample : plane(image, index)) {
+        EXPECT_NEAR(sample, value, 1) << "plane " << index;
+    }
+}
+
+TEST_F(MockFilesTest, JpegFilesDecodeGreyColourCmykAndDamaged) {
+    workspace.write("images/1_grey.jpg", uniformJpeg(4, 2, TJPF_GRAY, {100}));
+    const std::string colour = uniformJpeg(16, 8, TJPF_RGB, {200, 100, 50});
+    workspace.write("images/2_colour.jpg", colour);
+    // Adobe's inverted inks: each colour comes out as ink times black / 255.
+    workspace.write("images/3_cmyk.jpg", uniformJpeg(4, 2, TJPF_CMYK, {200, 100, 50, 128}));
+    // Cut inside the entropy-coded data: what is there still plays.
+    workspace.write("images/4_truncated.jpg", colour.substr(0, colour.size() - 5));
+    // Found by fuzzing: a scan whose data ends inside a block, a stray byte
+    // before a marker and a second frame header had the former decoder
+    // shift its bit buffer by more than its width.
+    workspace.write("images/5_scan_ends_inside_a_block.jpg",
+                    fileContent(std::filesystem::path(KIT_IMAGE_CORPUS) /
+                                "regression_scan_ends_inside_a_block.jpg"));
+    device = openFirstMockDevice();
+    setText(device.get(), "Device", "AcquisitionFrameRate", L"0");
+    stream = streamOf(device.get());
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+
+    const struct {
+        int32_t width, height, planes;
+        std::vector<int> values;  // per plane; empty: not checked
+    } expected[] = {
+        {4, 2, 1, {100}}, {16, 8, 3, {200, 100, 50}}, {4, 2, 3, {100, 50, 25}}, {16, 8, 3, {}},
+        {5, 2, 3, {}},
+    };
+    for (const auto& e : expected) {
+        Frame frame = waitFor(stream.get(), 5000);
+        ASSERT_EQ(frame.status, ZRCDRIVER_WAIT_OK);
+        void* image = frame.composite.get();
+        ASSERT_EQ(ZRCImgWidth(image), e.width);
+        ASSERT_EQ(ZRCImgHeight(image), e.height);
+        ASSERT_EQ(ZRCImgPlaneCount(image), e.planes);
+        EXPECT_EQ(ZRCImgPlaneDataType(image, 0), ZRCIMG_DT_UINT8);
+        for (size_t p = 0; p < e.values.size(); ++p) {
+            expectPlaneNear(image, static_cast<int32_t>(p), e.values[p]);
+        }
+    }
+}
+
 TEST_F(MockFilesTest, UndecodableFilesAreSkippedAndReported) {
     workspace.write("images/broken.png", "definitely not a PNG");
     workspace.writePgm("images/good.pgm", 3, 3, 0);
@@ -383,13 +458,13 @@ TEST_F(MockFilesTest, HostileFilesAreSkippedWithTheirReason) {
     } cases[] = {
         // A Huffman table listing 512 codes: the decoder would write past it.
         {"a_huffman.jpg", std::string("\xFF\xD8\xFF\xC4\x00\x13\x00", 7) + std::string(16, ' '),
-         "bad Huffman table"},
+         "Bogus Huffman table definition"},
         // The same behind padding the decoder skips, and between scans.
         {"a_huffman_after_padding.jpg",
          std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00pad\xFF\xC4\x00\x13\x00", 16) +
              std::string(16, ' '),
-         "bad Huffman table"},
-        {"a_huffman_after_scan.jpg", jpegWithTableAfterItsScan(), "bad Huffman table"},
+         "Bogus Huffman table definition"},
+        {"a_huffman_after_scan.jpg", jpegWithTableAfterItsScan(), "Bogus Huffman table definition"},
         // 35 bytes that claim 13878 x 13107 pixels.
         {"b_huge.gif",
          std::string("GIF89a\x36\x36\x33\x33\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00"
