@@ -356,6 +356,16 @@ std::string fileContent(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// A small grey JPEG whose frame header claims another width.
+std::string jpegClaimingWidth(uint16_t width) {
+    std::string file = uniformJpeg(8, 8, TJPF_GRAY, {0});
+    const std::size_t frame = file.find("\xFF\xC0");
+    EXPECT_NE(frame, std::string::npos);
+    file[frame + 7] = static_cast<char>(width >> 8);
+    file[frame + 8] = static_cast<char>(width & 0xFF);
+    return file;
+}
+
 void expectPlaneNear(void* image, int32_t index, int value) {
     for (const uint8_t sample : plane(image, index)) {
         EXPECT_NEAR(sample, value, 1) << "plane " << index;
@@ -486,6 +496,8 @@ TEST_F(MockFilesTest, HostileFilesAreSkippedWithTheirReason) {
                      "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
                      54),
          "image too large (more than 64 megapixels)"},
+        // 20000 pixels wide in a header of a few hundred bytes.
+        {"c_wide.jpg", jpegClaimingWidth(20000), "too large"},
         {"c_wide.pgm", "P5\n16385 1\n255\n" + std::string(16385, 'x'), "too large"},
         // A width beyond any integer.
         {"d_overflow.pgm", "P5\n" + std::string(90, '9') + "2 2\n255\nabcd", ""},
