@@ -466,10 +466,10 @@ TEST_F(MockFilesTest, HostileFilesAreSkippedWithTheirReason) {
         std::string content;
         const char* reason;
     } cases[] = {
-        // A Huffman table listing 512 codes: the decoder would write past it.
+        // A Huffman table listing 512 codes, where at most 256 exist.
         {"a_huffman.jpg", std::string("\xFF\xD8\xFF\xC4\x00\x13\x00", 7) + std::string(16, ' '),
          "Bogus Huffman table definition"},
-        // The same behind padding the decoder skips, and between scans.
+        // The same behind padding, and after a scan.
         {"a_huffman_after_padding.jpg",
          std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00pad\xFF\xC4\x00\x13\x00", 16) +
              std::string(16, ' '),
