@@ -36,6 +36,7 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
             const PixelGroup group(row, u);
             const __m256i x0 = group.x0;
             const __m256i y0 = group.y0;
+            prefetchAhead(row, planes, u, outXinc);
             for (int32_t p = 0; p < planes; ++p) {
                 prefetchBelow(job.input[p].base, x0, y0, first.xinc, first.yinc);
             }

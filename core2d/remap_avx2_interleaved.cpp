@@ -145,6 +145,7 @@ void remapPixels(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
             const __m256i x0 = group.x0;
             const __m256i y0 = group.y0;
             prefetchBelow(base, x0, y0, first.xinc, first.yinc);
+            prefetchAhead(row, Packed ? 1 : Planes, u, outXinc);
             const __m256i valid = source.valid(x0, y0);
             __m256i g00, g10, g01, g11;
             const bool allValid = threeBytePixels && windowFetch(x0, y0, valid, g00, g10, g01, g11);

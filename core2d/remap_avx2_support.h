@@ -180,21 +180,42 @@ void remapOneByOne(const RemapJob& job, int32_t planes, const OutputRow& row,
     }
 }
 
+// A prefetch never faults, so addresses outside the plane are harmless; the
+// arithmetic is done on integers to keep them out of pointer rules. GCC takes
+// a function that only prefetches for one without effects and drops calls it
+// has not inlined, hence always_inline on these helpers.
+[[gnu::always_inline]] inline void prefetchAt(const void* base, std::ptrdiff_t offset) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(base) +
+                                               static_cast<std::uintptr_t>(offset)),
+                 _MM_HINT_T0);
+}
+
 // Source rows are first needed along the lens curve, in an order the
 // hardware prefetchers do not follow, and waiting for them dominated the
 // run. Each group of eight pixels therefore asks for the source a few rows
 // below its first corner, which the rows to come will read.
 constexpr std::ptrdiff_t kPrefetchRows = 4;
 
-// x0 and y0 are the first lane's corner; they may lie outside the plane (a
-// prefetch never faults), hence the address arithmetic on integers.
-inline void prefetchBelow(const std::byte* base, __m256i x0, __m256i y0, std::ptrdiff_t xinc,
-                          std::ptrdiff_t yinc) {
-    const std::ptrdiff_t offset =
-        _mm256_cvtsi256_si32(x0) * xinc + (_mm256_cvtsi256_si32(y0) + kPrefetchRows) * yinc;
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(base) +
-                                               static_cast<std::uintptr_t>(offset)),
-                 _MM_HINT_T0);
+// x0 and y0 are the first lane's corner; they may lie outside the plane.
+[[gnu::always_inline]] inline void prefetchBelow(const std::byte* base, __m256i x0, __m256i y0,
+                                                 std::ptrdiff_t xinc, std::ptrdiff_t yinc) {
+    prefetchAt(base,
+               _mm256_cvtsi256_si32(x0) * xinc + (_mm256_cvtsi256_si32(y0) + kPrefetchRows) * yinc);
+}
+
+// The hardware prefetchers of some hosts also fall behind the map's two
+// streams and the target rows, so each group asks for those a fixed distance
+// ahead (past a row's end that is the next row, which comes next anyway).
+constexpr std::ptrdiff_t kAheadPixels = 256;
+
+// targetPlanes is 1 where one target row holds all planes.
+[[gnu::always_inline]] inline void prefetchAhead(const OutputRow& row, int32_t targetPlanes,
+                                                 int32_t u, std::ptrdiff_t outXinc) {
+    prefetchAt(row.x + u, kAheadPixels * sizeof(float));
+    prefetchAt(row.y + u, kAheadPixels * sizeof(float));
+    for (int32_t p = 0; p < targetPlanes; ++p) {
+        prefetchAt(row.target[p], (u + kAheadPixels) * outXinc);
+    }
 }
 
 // Bytes a window fetch reads from the start of each of its three rows.
