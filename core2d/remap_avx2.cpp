@@ -14,32 +14,37 @@ namespace {
 // Planes is the plane count when known at compile time (0: job.planes), so
 // the loops over planes unroll.
 template <class Sample, bool Paired, int32_t Planes>
-void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t maxOffset) {
+void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset) {
     const int32_t planes = Planes > 0 ? Planes : job.planes;
     const SourcePlane& first = job.input[0];
     const std::ptrdiff_t outXinc = targetIncrement<Sample>(job.output[0].xinc);
     const std::ptrdiff_t outYinc = targetIncrement<Sample>(job.output[0].yinc);
+    const int32_t outputWidth = job.outputWidth;
     const SourceGeometry source(job, guardOffset);
     const __m256i oneRow = _mm256_set1_epi32(1);
     const __m256i widestSpan = _mm256_set1_epi32(14);
     const __m256i lastLane = _mm256_set1_epi32(7);
     constexpr int kBits = 8 * sizeof(Sample);
-    // The highest byte a window fetch reads, relative to its first row's start.
     const std::ptrdiff_t rowStep = first.yinc;
-    const std::ptrdiff_t windowReach =
-        kWindowBytes<Sample> - 1 + std::max<std::ptrdiff_t>(0, 2 * first.yinc);
+    // A window's first corner (x, y) in the even and odd lanes, and the
+    // largest x and y that keep its three rows and all the samples it reads
+    // inside the image; the unsigned comparison rejects negative corners too.
+    // Images too small for any window never take that path.
+    const int32_t lastWindowColumn = job.inputWidth - kWindowSamples<Sample>;
+    const int32_t lastWindowRow = job.inputHeight - 3;
+    const __m256i windowLimit =
+        _mm256_setr_epi32(lastWindowColumn, lastWindowRow, lastWindowColumn, lastWindowRow,
+                          lastWindowColumn, lastWindowRow, lastWindowColumn, lastWindowRow);
+    const int windowsFit = lastWindowColumn >= 0 && lastWindowRow >= 0 ? 0xFF : -1;
 
     for (int32_t r = job.firstRow; r < job.firstRow + job.rowCount; ++r) {
         const OutputRow row(job, planes, r, outYinc);
         int32_t u = 0;
-        for (; u + 8 <= job.outputWidth; u += 8) {
+        for (; u + 8 <= outputWidth; u += 8) {
             const PixelGroup group(row, u);
             const __m256i x0 = group.x0;
             const __m256i y0 = group.y0;
             prefetchAhead(row, planes, u, outXinc);
-            for (int32_t p = 0; p < planes; ++p) {
-                prefetchBelow(job.input[p].base, x0, y0, first.xinc, first.yinc);
-            }
             // Complete neighbourhoods of finite weights blend to 0 .. 2^bits - 1
             // already; only groups with lanes outside the input need masking.
             const auto blendAndStore = [&](int32_t p, __m256i p00, __m256i p10, __m256i p01,
@@ -62,55 +67,60 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                                      _mm256_permutevar8x32_epi32(y0, lastLane));
                 const __m256i column = _mm256_sub_epi32(x0, left);
                 const __m256i row = _mm256_sub_epi32(y0, topRow);
+                const __m256i corner = _mm256_blend_epi32(left, topRow, 0xAA);
                 const __m256i inWindow = _mm256_and_si256(
-                    _mm256_cmpeq_epi32(_mm256_min_epu32(column, widestSpan), column),
-                    _mm256_cmpeq_epi32(_mm256_min_epu32(row, oneRow), row));
-                if (_mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) == 0xFF) {
-                    // Every corner lies in columns x .. x + 14 and rows y .. y + 1,
-                    // so these bounds make every neighbourhood complete.
+                    _mm256_and_si256(
+                        _mm256_cmpeq_epi32(_mm256_min_epu32(column, widestSpan), column),
+                        _mm256_cmpeq_epi32(_mm256_min_epu32(row, oneRow), row)),
+                    _mm256_cmpeq_epi32(_mm256_min_epu32(corner, windowLimit), corner));
+                // Every corner lies in columns x .. x + 14 and rows y .. y + 1
+                // and the window inside the image, so every neighbourhood is
+                // complete.
+                if (_mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) == windowsFit) {
                     const int32_t x = _mm256_cvtsi256_si32(left);
                     const int32_t y = _mm256_cvtsi256_si32(topRow);
                     const std::ptrdiff_t start =
                         x * static_cast<std::ptrdiff_t>(sizeof(Sample)) + y * rowStep;
-                    if (x >= 0 && y >= 0 && x <= job.inputWidth - 16 && y + 2 < job.inputHeight &&
-                        start + windowReach <= maxOffset) {
-                        const RowWindow<Sample> window(column);
-                        // Most groups lie on one source row pair; the others
-                        // pick each lane's pair from three rows.
-                        const bool oneRowPair = _mm256_testz_si256(row, row);
-                        const __m256i lower = _mm256_cmpeq_epi32(row, oneRow);
-                        for (int32_t p = 0; p < planes; ++p) {
-                            const std::byte* at = job.input[p].base + start;
-                            if constexpr (sizeof(Sample) == 1) {
-                                __m256i p00, p10, p01, p11;
-                                window.samples(at, p00, p10);
-                                window.samples(at + rowStep, p01, p11);
-                                if (!oneRowPair) {
-                                    __m256i q01, q11;
-                                    window.samples(at + 2 * rowStep, q01, q11);
-                                    p00 = _mm256_blendv_epi8(p00, p01, lower);
-                                    p10 = _mm256_blendv_epi8(p10, p11, lower);
-                                    p01 = _mm256_blendv_epi8(p01, q01, lower);
-                                    p11 = _mm256_blendv_epi8(p11, q11, lower);
-                                }
-                                blendAndStore(p, p00, p10, p01, p11, nullptr);
-                                continue;
-                            }
-                            __m256i top = window.pairs(at);
-                            __m256i bottom = window.pairs(at + rowStep);
+                    const RowWindow<Sample> window(column);
+                    // Most groups lie on one source row pair; the others
+                    // pick each lane's pair from three rows.
+                    const bool oneRowPair = _mm256_testz_si256(row, row);
+                    const __m256i lower = _mm256_cmpeq_epi32(row, oneRow);
+                    for (int32_t p = 0; p < planes; ++p) {
+                        const std::byte* at = job.input[p].base + start;
+                        prefetchAt(at, kPrefetchRows * rowStep);
+                        if constexpr (sizeof(Sample) == 1) {
+                            __m256i p00, p10, p01, p11;
+                            window.samples(at, p00, p10);
+                            window.samples(at + rowStep, p01, p11);
                             if (!oneRowPair) {
-                                const __m256i third = window.pairs(at + 2 * rowStep);
-                                top = _mm256_blendv_epi8(top, bottom, lower);
-                                bottom = _mm256_blendv_epi8(bottom, third, lower);
+                                __m256i q01, q11;
+                                window.samples(at + 2 * rowStep, q01, q11);
+                                p00 = _mm256_blendv_epi8(p00, p01, lower);
+                                p10 = _mm256_blendv_epi8(p10, p11, lower);
+                                p01 = _mm256_blendv_epi8(p01, q01, lower);
+                                p11 = _mm256_blendv_epi8(p11, q11, lower);
                             }
-                            // The shuffles leave the upper half of each lane zero.
-                            blendAndStore(p, lowBits<Sample>(top), _mm256_srli_epi32(top, kBits),
-                                          lowBits<Sample>(bottom), _mm256_srli_epi32(bottom, kBits),
-                                          nullptr);
+                            blendAndStore(p, p00, p10, p01, p11, nullptr);
+                            continue;
                         }
-                        continue;
+                        __m256i top = window.pairs(at);
+                        __m256i bottom = window.pairs(at + rowStep);
+                        if (!oneRowPair) {
+                            const __m256i third = window.pairs(at + 2 * rowStep);
+                            top = _mm256_blendv_epi8(top, bottom, lower);
+                            bottom = _mm256_blendv_epi8(bottom, third, lower);
+                        }
+                        // The shuffles leave the upper half of each lane zero.
+                        blendAndStore(p, lowBits<Sample>(top), _mm256_srli_epi32(top, kBits),
+                                      lowBits<Sample>(bottom), _mm256_srli_epi32(bottom, kBits),
+                                      nullptr);
                     }
+                    continue;
                 }
+            }
+            for (int32_t p = 0; p < planes; ++p) {
+                prefetchBelow(job.input[p].base, x0, y0, first.xinc, first.yinc);
             }
             const __m256i valid = source.valid(x0, y0);
             const __m256i offset = source.offsetOf(x0, y0);
@@ -140,7 +150,7 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                 blendAndStore(p, p00, p10, p01, p11, &valid);
             }
         }
-        remapOneByOne<Sample>(job, planes, row, outXinc, u, job.outputWidth);
+        remapOneByOne<Sample>(job, planes, row, outXinc, u, outputWidth);
     }
 }
 
@@ -195,19 +205,18 @@ void remapRowsAvx2(const RemapJob& job) {
         const std::ptrdiff_t guard = layout.maxOffset - 3 - below;
         switch (job.planes) {
             case 1:
-                remapShared<Sample, true, 1>(job, guard, layout.maxOffset);
+                remapShared<Sample, true, 1>(job, guard);
                 break;
             case 3:
-                remapShared<Sample, true, 3>(job, guard, layout.maxOffset);
+                remapShared<Sample, true, 3>(job, guard);
                 break;
             default:
-                remapShared<Sample, true, 0>(job, guard, layout.maxOffset);
+                remapShared<Sample, true, 0>(job, guard);
                 break;
         }
     } else {
         remapShared<Sample, false, 0>(
-            job, layout.maxOffset - 3 - below - std::max<std::ptrdiff_t>(0, in.xinc),
-            layout.maxOffset);
+            job, layout.maxOffset - 3 - below - std::max<std::ptrdiff_t>(0, in.xinc));
     }
 }
 

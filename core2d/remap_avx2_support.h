@@ -218,9 +218,10 @@ constexpr std::ptrdiff_t kAheadPixels = 256;
     }
 }
 
-// Bytes a window fetch reads from the start of each of its three rows.
+// Samples a window fetch reads from its first column on, in each of its
+// three rows (16-bit windows read one sample more for the odd pairs).
 template <class Sample>
-constexpr std::ptrdiff_t kWindowBytes = sizeof(Sample) == 1 ? 16 : 34;
+constexpr int32_t kWindowSamples = sizeof(Sample) == 1 ? 16 : 17;
 
 // The (P(x0), P(x0+1)) pairs of one source row as the gathers deliver them,
 // from a window of that row starting at the group's leftmost corner; column

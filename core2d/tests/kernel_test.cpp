@@ -196,6 +196,39 @@ INSTANTIATE_TEST_SUITE_P(
                     KernelCase{"PaddedRows16", Layout::PaddedRows, 2, 2, Layout::PaddedRows}),
     [](const testing::TestParamInfo<KernelCase>& info) { return info.param.name; });
 
+// Groups whose eight corners lie close together read whole source rows at
+// once. Placing such a group at every corner of a plane sized exactly to its
+// samples shows (under AddressSanitizer) that no read leaves the plane, and
+// the bits still match the scalar path, at the image's edges too.
+TEST(VectorKernelEdges, CompactGroupsAnywhereStayInsideThePlane) {
+    for (const int32_t sample : {1, 2}) {
+        const RemapKernel fast = core2d::remapKernelFor(sample * 8);
+        const RemapKernel plain =
+            sample == 1 ? core2d::remapRowsScalar8 : core2d::remapRowsScalar16;
+        for (const Layout layout : {Layout::Planar, Layout::BottomUp, Layout::PaddedRows}) {
+            constexpr int32_t w = 24, h = 5;
+            Planes in(w, h, 1, sample, layout);
+            fillRandom(in.memory, 11);
+            for (int32_t y = 0; y < h; ++y) {
+                for (int32_t x = 0; x < w; ++x) {
+                    std::vector<float> xs(8), ys(8);
+                    for (int i = 0; i < 8; ++i) {
+                        xs[i] = x + 0.3f + 1.7f * i;        // columns x .. x + 12
+                        ys[i] = y + (i < 4 ? 0.4f : 1.2f);  // two row pairs
+                    }
+                    Planes expected(8, 1, 1, sample, Layout::Planar);
+                    Planes actual(8, 1, 1, sample, Layout::Planar);
+                    plain(jobFor(in, expected, 1, w, h, 8, 1, xs, ys));
+                    fast(jobFor(in, actual, 1, w, h, 8, 1, xs, ys));
+                    ASSERT_EQ(expected.memory, actual.memory)
+                        << sample * 8 << "-bit, layout " << static_cast<int>(layout) << ", corner "
+                        << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 // Kernels by name, so every blend rule is checked on every path.
 std::vector<std::pair<const char*, RemapKernel>> kernels(int32_t bits) {
     std::vector<std::pair<const char*, RemapKernel>> list{
