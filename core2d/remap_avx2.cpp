@@ -82,39 +82,48 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset) {
                     const std::ptrdiff_t start =
                         x * static_cast<std::ptrdiff_t>(sizeof(Sample)) + y * rowStep;
                     const RowWindow<Sample> window(column);
-                    // Most groups lie on one source row pair; the others
-                    // pick each lane's pair from three rows.
-                    const bool oneRowPair = _mm256_testz_si256(row, row);
                     const __m256i lower = _mm256_cmpeq_epi32(row, oneRow);
-                    for (int32_t p = 0; p < planes; ++p) {
-                        const std::byte* at = job.input[p].base + start;
-                        prefetchAt(at, kPrefetchRows * rowStep);
-                        if constexpr (sizeof(Sample) == 1) {
-                            __m256i p00, p10, p01, p11;
-                            window.samples(at, p00, p10);
-                            window.samples(at + rowStep, p01, p11);
-                            if (!oneRowPair) {
-                                __m256i q01, q11;
-                                window.samples(at + 2 * rowStep, q01, q11);
-                                p00 = _mm256_blendv_epi8(p00, p01, lower);
-                                p10 = _mm256_blendv_epi8(p10, p11, lower);
-                                p01 = _mm256_blendv_epi8(p01, q01, lower);
-                                p11 = _mm256_blendv_epi8(p11, q11, lower);
+                    // Most groups lie on one source row pair; the others pick
+                    // each lane's pair from three rows. threeRows is a constant
+                    // in each call below, so each gets its own branch-free loop.
+                    const auto windowPlanes = [&](bool threeRows) {
+#pragma GCC unroll 4
+                        for (int32_t p = 0; p < planes; ++p) {
+                            const std::byte* at = job.input[p].base + start;
+                            prefetchAt(at, kPrefetchRows * rowStep);
+                            if constexpr (sizeof(Sample) == 1) {
+                                __m256i p00, p10, p01, p11;
+                                window.samples(at, p00, p10);
+                                window.samples(at + rowStep, p01, p11);
+                                if (threeRows) {
+                                    __m256i q01, q11;
+                                    window.samples(at + 2 * rowStep, q01, q11);
+                                    p00 = _mm256_blendv_epi8(p00, p01, lower);
+                                    p10 = _mm256_blendv_epi8(p10, p11, lower);
+                                    p01 = _mm256_blendv_epi8(p01, q01, lower);
+                                    p11 = _mm256_blendv_epi8(p11, q11, lower);
+                                }
+                                blendAndStore(p, p00, p10, p01, p11, nullptr);
+                            } else {
+                                __m256i top = window.pairs(at);
+                                __m256i bottom = window.pairs(at + rowStep);
+                                if (threeRows) {
+                                    const __m256i third = window.pairs(at + 2 * rowStep);
+                                    top = _mm256_blendv_epi8(top, bottom, lower);
+                                    bottom = _mm256_blendv_epi8(bottom, third, lower);
+                                }
+                                // The shuffles leave the upper half of each lane zero.
+                                blendAndStore(p, lowBits<Sample>(top),
+                                              _mm256_srli_epi32(top, kBits),
+                                              lowBits<Sample>(bottom),
+                                              _mm256_srli_epi32(bottom, kBits), nullptr);
                             }
-                            blendAndStore(p, p00, p10, p01, p11, nullptr);
-                            continue;
                         }
-                        __m256i top = window.pairs(at);
-                        __m256i bottom = window.pairs(at + rowStep);
-                        if (!oneRowPair) {
-                            const __m256i third = window.pairs(at + 2 * rowStep);
-                            top = _mm256_blendv_epi8(top, bottom, lower);
-                            bottom = _mm256_blendv_epi8(bottom, third, lower);
-                        }
-                        // The shuffles leave the upper half of each lane zero.
-                        blendAndStore(p, lowBits<Sample>(top), _mm256_srli_epi32(top, kBits),
-                                      lowBits<Sample>(bottom), _mm256_srli_epi32(bottom, kBits),
-                                      nullptr);
+                    };
+                    if (_mm256_testz_si256(row, row)) {
+                        windowPlanes(false);
+                    } else {
+                        windowPlanes(true);
                     }
                     continue;
                 }
