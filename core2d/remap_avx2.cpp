@@ -13,7 +13,7 @@ namespace {
 // are computed once per pixel for all of them.
 // Planes is the plane count when known at compile time (0: job.planes), so
 // the loops over planes unroll.
-template <class Sample, bool Paired, int32_t Planes>
+template <class Sample, bool Paired, int32_t Planes, bool Contiguous = false>
 void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset) {
     const int32_t planes = Planes > 0 ? Planes : job.planes;
     const SourcePlane& first = job.input[0];
@@ -55,7 +55,11 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset) {
                         ? _mm256_cvttps_epi32(value)
                         : _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)),
                                            *validLanes);
-                store8<Sample>(row.target[p] + u * outXinc, outXinc, result);
+                if constexpr (Contiguous) {
+                    store8<Sample>(row.target[p] + u * sizeof(Sample), sizeof(Sample), result);
+                } else {
+                    store8<Sample>(row.target[p] + u * outXinc, outXinc, result);
+                }
             };
             if constexpr (Paired) {
                 // A smooth map keeps the eight corners within a few columns
@@ -212,12 +216,17 @@ void remapRowsAvx2(const RemapJob& job) {
     }
     if (in.xinc == static_cast<std::ptrdiff_t>(sizeof(Sample))) {
         const std::ptrdiff_t guard = layout.maxOffset - 3 - below;
+        // Rows of target samples side by side are written eight at a time.
+        const bool contiguous = targetIncrement<Sample>(job.output[0].xinc) ==
+                                static_cast<std::ptrdiff_t>(sizeof(Sample));
         switch (job.planes) {
             case 1:
-                remapShared<Sample, true, 1>(job, guard);
+                contiguous ? remapShared<Sample, true, 1, true>(job, guard)
+                           : remapShared<Sample, true, 1>(job, guard);
                 break;
             case 3:
-                remapShared<Sample, true, 3>(job, guard);
+                contiguous ? remapShared<Sample, true, 3, true>(job, guard)
+                           : remapShared<Sample, true, 3>(job, guard);
                 break;
             default:
                 remapShared<Sample, true, 0>(job, guard);
