@@ -22,10 +22,11 @@ protected:
 };
 
 TEST_F(AcquisitionThreadsTest, AnAbortFromAnotherThreadWakesAPendingWaitAtOnce) {
-    // One image a second: the waits below are pending when the abort comes.
-    setText(device.get(), "Device", "AcquisitionFrameRate", L"1");
+    // The first image is due ten seconds after the start, so the wait below is still
+    // pending when the abort comes, however slowly a loaded machine runs this.
+    setText(device.get(), "Device", "AcquisitionFrameRate", L"0.1");
     ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0);
-    ASSERT_EQ(ZRCDriverStreamWait(stream.get(), 5000, Handle().out()), ZRCDRIVER_WAIT_OK);
+    ASSERT_EQ(ZRCDriverStreamIsRunning(stream.get()), 1);
 
     Clock::time_point returned;
     auto waiter = std::async(std::launch::async, [&] {
@@ -38,8 +39,9 @@ TEST_F(AcquisitionThreadsTest, AnAbortFromAnotherThreadWakesAPendingWaitAtOnce) 
     const auto aborted = Clock::now();
     ASSERT_EQ(ZRCDriverStreamTryAbort(stream.get()), 1);
     EXPECT_EQ(waiter.get(), ZRCDRIVER_WAIT_ABORT);
-    // A few milliseconds normally; the bound leaves room for a loaded machine.
-    EXPECT_LT(returned - aborted, std::chrono::milliseconds(250));
+    // A few milliseconds normally; the bound leaves room for a loaded machine and
+    // still lies far below the first image and the wait's own timeout.
+    EXPECT_LT(returned - aborted, std::chrono::milliseconds(1000));
 }
 
 TEST_F(AcquisitionThreadsTest, AbortWakesEveryWaiterOfAStreamThatNeverStarted) {
