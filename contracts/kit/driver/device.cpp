@@ -29,10 +29,10 @@ std::shared_ptr<NodeMap> remoteDeviceMap(const DeviceConfig& config) {
     userId.info15 = 64;  // register-backed string
     Node& width = map->addInteger("Width", config.width);
     width.intMin = 1;
-    width.intMax = 16384;
+    width.intMax = kMaxImageSide;
     Node& height = map->addInteger("Height", config.height);
     height.intMin = 1;
-    height.intMax = 16384;
+    height.intMax = kMaxImageSide;
     map->addEnumeration("PixelFormat", {L"Mono8", L"Mono16", L"RGB8"});
     map->fromString(*map->find("PixelFormat"), config.pixelFormat);
     map->addBoolean("ReverseX", false);

@@ -4,12 +4,10 @@
 
 #include <memory>
 
+#include "mock_config.h"
+
 namespace zrkit {
 namespace {
-
-// Sides beyond this are refused before anything is allocated, as for the
-// other formats.
-constexpr int kMaxSide = 16384;
 
 struct DecoderDeleter {
     void operator()(void* handle) const { tjDestroy(handle); }
@@ -95,7 +93,8 @@ JpegPixels decodeJpeg(std::span<const std::byte> bytes) {
         throw JpegError(tjGetErrorStr2(decoder.get()));
     }
     const JpegHeader header = raw->header;
-    if (header.width > kMaxSide || header.height > kMaxSide) {
+    // Refused before anything is allocated, as for the other formats.
+    if (header.width > kMaxImageSide || header.height > kMaxImageSide) {
         throw JpegError("too large");
     }
     const bool cmyk = raw->colorspace == TJCS_CMYK || raw->colorspace == TJCS_YCCK;

@@ -73,8 +73,10 @@ int64_t positiveInteger(const json& object, const char* name, int64_t fallback,
     if (value == nullptr) {
         return fallback;
     }
-    if (!value->is_number_integer() || value->get<int64_t>() < 1 || value->get<int64_t>() > 16384) {
-        fail(where + " \"" + name + "\" must be an integer from 1 to 16384");
+    if (!value->is_number_integer() || value->get<int64_t>() < 1 ||
+        value->get<int64_t>() > kMaxImageSide) {
+        fail(where + " \"" + name + "\" must be an integer from 1 to " +
+             std::to_string(kMaxImageSide));
     }
     return value->get<int64_t>();
 }

@@ -2,6 +2,7 @@
 // current folder, or the default device when there is none.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ struct DeviceConfig {
 };
 
 inline constexpr const char* kMockConfigFile = "ZRMockTL.json";
+
+// A mock camera image is at most this many pixels wide and high: the
+// device's Width and Height, and every image file it delivers.
+inline constexpr int32_t kMaxImageSide = 16384;
 
 // Parses a description; throws with "ZRMockTL.json: " and the reason.
 std::vector<DeviceConfig> parseMockConfig(const std::string& text,

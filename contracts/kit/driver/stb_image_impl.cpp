@@ -5,9 +5,10 @@
 // JPEG files go to libjpeg-turbo (jpeg_file.h).
 #define STBI_NO_JPEG
 #define STBI_NO_PIC
-// A mock camera image is at most 16384 pixels wide and high; the decoder
-// refuses larger sides before it allocates anything.
-#define STBI_MAX_DIMENSIONS 16384
+// The decoder refuses sides beyond a mock camera image's before it
+// allocates anything.
+#include "mock_config.h"
+#define STBI_MAX_DIMENSIONS zrkit::kMaxImageSide
 // Should the decoder read parts of its allocations that a damaged file
 // never had it write, zeroed memory makes that read harmless and the result
 // repeatable.

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const zrkit::DeviceConfig& device : devices) {
         FUZZ_CHECK(!device.deviceId.empty() && !device.interfaceId.empty());
-        FUZZ_CHECK(device.width >= 1 && device.width <= 16384);
-        FUZZ_CHECK(device.height >= 1 && device.height <= 16384);
+        FUZZ_CHECK(device.width >= 1 && device.width <= zrkit::kMaxImageSide);
+        FUZZ_CHECK(device.height >= 1 && device.height <= zrkit::kMaxImageSide);
         FUZZ_CHECK(device.pixelFormat == L"Mono8" || device.pixelFormat == L"Mono16" ||
                    device.pixelFormat == L"RGB8");
         FUZZ_CHECK(device.frameRate >= 0 && device.frameRate <= 100000);
