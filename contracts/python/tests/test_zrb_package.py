@@ -92,7 +92,14 @@ class PackageTest(unittest.TestCase):
                 self.assertEqual(plane.to_bytes(), bytes(range(10, 130, 10)))
             stream.stop()
             self.assertFalse(stream.is_running)
-            self.assertEqual(stream.wait_for(10), (None, zrb.WaitStatus.Abort))
+            # Images taken before the stop may still come; then the wait ends at once.
+            result = stream.wait_for(10)
+            for _ in range(10):
+                if result[1] != zrb.WaitStatus.Ok:
+                    break
+                result = stream.wait_for(10)
+            self.assertEqual(result, (None, zrb.WaitStatus.Abort))
+            del result
             del script, device, stream, image, output, plane
         self.assertNoHandleLeft()
 
