@@ -19,6 +19,7 @@ void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset) {
     const SourcePlane& first = job.input[0];
     const std::ptrdiff_t outXinc = targetIncrement<Sample>(job.output[0].xinc);
     const std::ptrdiff_t outYinc = targetIncrement<Sample>(job.output[0].yinc);
+    // Kept local: the byte stores below could otherwise alias the job.
     const int32_t outputWidth = job.outputWidth;
     const SourceGeometry source(job, guardOffset);
     const __m256i oneRow = _mm256_set1_epi32(1);

@@ -93,13 +93,11 @@ class PackageTest(unittest.TestCase):
             stream.stop()
             self.assertFalse(stream.is_running)
             # Images taken before the stop may still come; then the wait ends at once.
-            result = stream.wait_for(10)
-            for _ in range(10):
+            for _ in range(11):
+                result = stream.wait_for(10)
                 if result[1] != zrb.WaitStatus.Ok:
                     break
-                result = stream.wait_for(10)
             self.assertEqual(result, (None, zrb.WaitStatus.Abort))
-            del result
             del script, device, stream, image, output, plane
         self.assertNoHandleLeft()
 
