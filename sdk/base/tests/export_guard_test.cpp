@@ -42,7 +42,8 @@ TEST_P(ExportGuard, MapsEachExceptionToItsCodeAndRecordsTheText) {
 INSTANTIATE_TEST_SUITE_P(
     CatchOrder, ExportGuard,
     ::testing::Values(
-        Case{"family_own_code", [] { throw zrbBase::runtime_error("boom", 0x80000042); }, 0x80000042, "boom"},
+        Case{"family_own_code", [] { throw zrbBase::runtime_error("boom", 0x80000042); },
+             0x80000042, "boom"},
         Case{"argument_null", [] { throw zrbBase::argument_null("null"); }, 0x80000002, "null"},
         Case{"handle_error", [] { throw zrbBase::handle_error("h"); }, 0x8000001D, "h"},
         Case{"family_out_of_range", [] { throw zrbBase::out_of_range("r"); }, 0x80000030, "r"},
