@@ -1,47 +1,39 @@
 #include "extension_result.h"
 
-#include "ZRBase.h"
+#include <utility>
+
 #include "zrbBase/exception.h"
+#include "zrbBase/recorded_error.h"
 
 namespace Zrb::PyScript {
 
 std::string recordedErrorText() {
-    int32_t code = 0;
-    size_t size = 0;
-    if (ZRBReadError(&code, nullptr, &size) != 0 || size <= 1) {
-        return "Unknown error";
-    }
-    std::string text(size, '\0');
-    if (ZRBReadError(&code, text.data(), &size) != 0) {
-        return "Unknown error";
-    }
-    text.resize(text.find('\0'));
+    std::string text = zrbBase::readRecordedError().text;
     return text.empty() ? "Unknown error" : text;
 }
 
 void throwExtensionFailure(int32_t result) {
-    const uint32_t kind = static_cast<uint32_t>(result) & 0x7FFFFFFFu;
-    if (kind == 5) {
+    if (result == zrbBase::codes::bad_alloc) {
         throw zrbBase::bad_alloc("");
     }
     std::string text = recordedErrorText();
-    switch (kind) {
-        case 2:
+    switch (result) {
+        case zrbBase::codes::invalid_argument:
             throw zrbBase::invalid_argument(std::move(text));
-        case 7:
-        case 19:
+        case zrbBase::codes::domain_error:
+        case zrbBase::codes::domain_error_alt:
             throw zrbBase::domain_error(std::move(text), result);
-        case 17:
+        case zrbBase::codes::bad_weak_ptr:
             throw zrbBase::bad_weak_ptr(std::move(text));
-        case 22:
+        case zrbBase::codes::underflow:
             throw zrbBase::underflow_error(std::move(text));
-        case 29:
+        case zrbBase::codes::handle:
             throw zrbBase::handle_error(std::move(text));
-        case 43:
+        case zrbBase::codes::overflow:
             throw zrbBase::overflow_error(std::move(text));
-        case 48:
+        case zrbBase::codes::out_of_range:
             throw zrbBase::out_of_range(std::move(text));
-        case 50:
+        case zrbBase::codes::invalid_state:
             throw zrbBase::invalid_state(std::move(text));
         default:
             throw zrbBase::runtime_error(std::move(text), result);
