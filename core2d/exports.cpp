@@ -1,98 +1,29 @@
 // The four exports: filters as ZRBase handles, every error as a result code.
-#include <new>
 #include <stdexcept>
-#include <utility>
 
 #include "ZRBase.h"
 #include "ZRCore2D.h"
-#include "shared_object.h"
 #include "undist_filter.h"
 #include "zrbBase/exception.h"
 #include "zrbBase/export_guard.h"
+#include "zrbBase/published_object.h"
 
 namespace {
 
 using core2d::UndistFilter;
-using FilterObject = zrbBase::detail::make_shared_t<UndistFilter>;
 
 // Registered once when the library is loaded, before any export can run.
 const ZRBTypeId filterType = ZRBRegisterType("ZRCore2D");
 
-// One reference to a handle, released unless handed to the caller.
-class OwnedHandle {
-public:
-    explicit OwnedHandle(ZRBHandle handle) : handle_(handle) {}
-    OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.release()) {}
-    OwnedHandle& operator=(OwnedHandle&&) = delete;
-    ~OwnedHandle() {
-        if (handle_ != nullptr) {
-            ZRBReleaseReference(handle_);
-        }
-    }
-    ZRBHandle get() const { return handle_; }
-    ZRBHandle release() { return std::exchange(handle_, nullptr); }
-
-private:
-    ZRBHandle handle_;
-};
-
-struct NewFilter {
-    OwnedHandle handle;
-    UndistFilter* filter;
-};
-
-// A new filter object in a block of ZRBase, attached to its handle. Until
-// the handle is handed out, releasing it disposes the object.
-NewFilter newFilter(int32_t width, int32_t height, bool cropToValid, int32_t interpolation) {
-    void* block = nullptr;
-    OwnedHandle handle(ZRBAllocateObject(sizeof(FilterObject), &block));
-    if (handle.get() == nullptr || block == nullptr) {
-        throw zrbBase::bad_alloc();
-    }
-    auto* object =
-        ::new (block) FilterObject(filterType, width, height, cropToValid, interpolation);
-    const int32_t status =
-        ZRBAttachObject(handle.get(), static_cast<ZRB::IDisposableType*>(object));
-    if (status < 0) {
-        object->Dispose();
-        if (status == ZRB_E_INVALIDARG) {
-            throw zrbBase::invalid_argument("Interface in ptr present this container");
-        }
-        if (status == ZRB_E_OUTOFMEMORY) {
-            throw zrbBase::bad_alloc();
-        }
-        throw zrbBase::runtime_error("");
-    }
-    return {std::move(handle), object};
-}
-
 // The filter behind a handle, kept alive by a reference of its own for the
 // duration of one call.
-class FilterReference {
-public:
-    explicit FilterReference(void* handle) {
-        if (handle != nullptr && ZRBAddReference(handle) >= 0) {
-            void* object = nullptr;
-            if (ZRBQueryInterface(handle, filterType, &object) >= 0 && object != nullptr) {
-                handle_ = handle;
-                filter_ = static_cast<UndistFilter*>(object);
-            } else {
-                ZRBReleaseReference(handle);
-            }
-        }
-        if (filter_ == nullptr) {
-            throw std::invalid_argument("Invalid filter handle given");
-        }
+zrbBase::ObjectRef<const UndistFilter> filterBehind(void* handle) {
+    auto filter = zrbBase::lookUp<const UndistFilter>(handle, filterType);
+    if (!filter) {
+        throw std::invalid_argument("Invalid filter handle given");
     }
-    FilterReference(const FilterReference&) = delete;
-    FilterReference& operator=(const FilterReference&) = delete;
-    ~FilterReference() { ZRBReleaseReference(handle_); }
-    const UndistFilter& operator*() const { return *filter_; }
-
-private:
-    void* handle_ = nullptr;
-    const UndistFilter* filter_ = nullptr;
-};
+    return filter;
+}
 
 }  // namespace
 
@@ -111,11 +42,14 @@ int32_t ZRC2DCreateUndistortionFilter(const char* calibration, int32_t width, in
         if (calibration == nullptr) {
             throw zrbBase::argument_null("No calibration description given");
         }
-        NewFilter created = newFilter(width, height, cropToValid != 0, interpolation);
-        created.filter->parseCalibration(calibration);
-        created.filter->buildMaps();
-        *outputWidth = created.filter->outputWidth();
-        *outputHeight = created.filter->outputHeight();
+        // Until the handle is handed out, an error releases it, and with it
+        // the filter.
+        auto created = zrbBase::publish<UndistFilter>(filterType, width, height, cropToValid != 0,
+                                                      interpolation);
+        created.object->parseCalibration(calibration);
+        created.object->buildMaps();
+        *outputWidth = created.object->outputWidth();
+        *outputHeight = created.object->outputHeight();
         *filter = created.handle.release();
     });
 }
@@ -123,11 +57,11 @@ int32_t ZRC2DCreateUndistortionFilter(const char* calibration, int32_t width, in
 int32_t ZRC2DUndistortionFilterRun(void* filter, int32_t threading, ZRCImgHandle input,
                                    const ZRCImgHandle* output) {
     return zrbBase::guarded([&] {
-        const FilterReference reference(filter);
+        const auto reference = filterBehind(filter);
         if (output == nullptr) {
             throw zrbBase::argument_null("No output image given");
         }
-        (*reference).run(threading, input, *output);
+        reference->run(threading, input, *output);
     });
 }
 
@@ -140,18 +74,15 @@ int32_t ZRC2DCreateUndistortionPointFilter(const char* calibration, void** filte
         if (calibration == nullptr) {
             throw zrbBase::argument_null("No calibration description given");
         }
-        NewFilter created = newFilter(0, 0, false, 1);
-        created.filter->parseCalibration(calibration);
+        auto created = zrbBase::publish<UndistFilter>(filterType, 0, 0, false, 1);
+        created.object->parseCalibration(calibration);
         *filter = created.handle.release();
     });
 }
 
 int32_t ZRC2DUndistortionPointFilterRun(void* filter, const double* points, int32_t count,
                                         double* result) {
-    return zrbBase::guarded([&] {
-        const FilterReference reference(filter);
-        (*reference).undistortPoints(points, count, result);
-    });
+    return zrbBase::guarded([&] { filterBehind(filter)->undistortPoints(points, count, result); });
 }
 
 }  // extern "C"

@@ -17,7 +17,7 @@ int32_t bitsPerPixel(uint32_t dataType) {
     return ZRCImgBitsPerPixel(dataType);
 }
 
-bool linearAccess(ZRCImgHandle image, int32_t plane, PlaneAccess& access) {
+bool linearAccess(ZRCImgHandle image, int32_t plane, zrbBase::PlaneAccess& access) {
     void* base = nullptr;
     std::ptrdiff_t xinc = 0;
     std::ptrdiff_t yinc = 0;

@@ -1,10 +1,10 @@
 // What the filter needs of the kit's image library, in one place.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "ZRCImg.h"
+#include "zrbBase/plane_access.h"
 
 namespace core2d {
 
@@ -18,13 +18,7 @@ struct ImageFacts {
 ImageFacts imageFacts(ZRCImgHandle image);
 int32_t bitsPerPixel(uint32_t dataType);
 
-struct PlaneAccess {
-    std::byte* base = nullptr;
-    std::ptrdiff_t xinc = 0;
-    std::ptrdiff_t yinc = 0;
-};
-
 // False when the image library grants no linear access to the plane.
-bool linearAccess(ZRCImgHandle image, int32_t plane, PlaneAccess& access);
+bool linearAccess(ZRCImgHandle image, int32_t plane, zrbBase::PlaneAccess& access);
 
 }  // namespace core2d

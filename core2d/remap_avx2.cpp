@@ -16,7 +16,7 @@ namespace {
 template <class Sample, bool Paired, int32_t Planes, bool Contiguous = false>
 void remapShared(const RemapJob& job, std::ptrdiff_t guardOffset) {
     const int32_t planes = Planes > 0 ? Planes : job.planes;
-    const SourcePlane& first = job.input[0];
+    const zrbBase::PlaneAccess& first = job.input[0];
     const std::ptrdiff_t outXinc = targetIncrement<Sample>(job.output[0].xinc);
     const std::ptrdiff_t outYinc = targetIncrement<Sample>(job.output[0].yinc);
     // Kept local: the byte stores below could otherwise alias the job.
@@ -197,7 +197,7 @@ void remapRowsAvx2(const RemapJob& job) {
         }
         return;
     }
-    const SourcePlane& in = job.input[0];
+    const zrbBase::PlaneAccess& in = job.input[0];
     // Images without a single complete neighbourhood, and planes whose byte
     // offsets do not fit the gathers' 32-bit indexes, take the plain path.
     if (job.inputWidth < 2 || job.inputHeight < 2 || !fitsInt32(in.xinc) || !fitsInt32(in.yinc)) {

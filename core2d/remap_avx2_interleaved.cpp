@@ -54,7 +54,7 @@ namespace {
 // written whole pixels at a time.
 template <class Sample, int32_t Planes, bool Packed>
 void remapPixels(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t maxOffset) {
-    const SourcePlane& first = job.input[0];
+    const zrbBase::PlaneAccess& first = job.input[0];
     constexpr int32_t pixelBytes = Planes * static_cast<int32_t>(sizeof(Sample));
     constexpr bool packedOutput = Packed;
     const std::ptrdiff_t outXinc = targetIncrement<Sample>(job.output[0].xinc);

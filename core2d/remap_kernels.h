@@ -8,20 +8,9 @@
 #include <cstdint>
 
 #include "lens_model.h"
+#include "zrbBase/plane_access.h"
 
 namespace core2d {
-
-struct SourcePlane {
-    const std::byte* base = nullptr;
-    std::ptrdiff_t xinc = 0;
-    std::ptrdiff_t yinc = 0;
-};
-
-struct TargetPlane {
-    std::byte* base = nullptr;
-    std::ptrdiff_t xinc = 0;
-    std::ptrdiff_t yinc = 0;
-};
 
 inline constexpr int kMaxPlanes = 4;
 
@@ -37,8 +26,8 @@ struct RemapJob {
     int32_t inputWidth = 0;
     int32_t inputHeight = 0;
     int32_t planes = 0;
-    std::array<SourcePlane, kMaxPlanes> input{};
-    std::array<TargetPlane, kMaxPlanes> output{};
+    std::array<zrbBase::PlaneAccess, kMaxPlanes> input{};  // only read
+    std::array<zrbBase::PlaneAccess, kMaxPlanes> output{};
 };
 
 using RemapKernel = void (*)(const RemapJob&);
@@ -74,15 +63,15 @@ static inline float sampleAt(const std::byte* p) {
 // One output sample: the bilinear blend of the four source samples around
 // (sx, sy), truncated toward zero; 0 when the neighbourhood leaves the image.
 template <class Sample>
-static inline Sample remapSample(const SourcePlane& in, int32_t width, int32_t height, float sx,
-                                 float sy) {
+static inline Sample remapSample(const zrbBase::PlaneAccess& in, int32_t width, int32_t height,
+                                 float sx, float sy) {
     const int32_t x0 = cornerOf(sx);
     const int32_t y0 = cornerOf(sy);
     if (!(x0 >= 0 && x0 < width - 1 && y0 >= 0 && y0 < height - 1)) {
         return 0;
     }
     const std::array<float, 4> w = weightsOf(sx, sy);
-    const std::byte* p = in.base + x0 * in.xinc + y0 * in.yinc;
+    const std::byte* p = in.at(x0, y0);
     const float value = sampleAt<Sample>(p) * w[0] + sampleAt<Sample>(p + in.xinc) * w[1] +
                         sampleAt<Sample>(p + in.yinc) * w[2] +
                         sampleAt<Sample>(p + in.xinc + in.yinc) * w[3];

@@ -7,8 +7,8 @@ namespace {
 template <class Sample>
 void remapRowsScalar(const RemapJob& job) {
     for (int32_t p = 0; p < job.planes; ++p) {
-        const SourcePlane& in = job.input[p];
-        const TargetPlane& out = job.output[p];
+        const zrbBase::PlaneAccess& in = job.input[p];
+        const zrbBase::PlaneAccess& out = job.output[p];
         const std::ptrdiff_t outXinc = targetIncrement<Sample>(out.xinc);
         const std::ptrdiff_t outYinc = targetIncrement<Sample>(out.yinc);
         for (int32_t r = job.firstRow; r < job.firstRow + job.rowCount; ++r) {

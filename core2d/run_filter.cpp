@@ -81,16 +81,12 @@ void UndistFilter::run(int32_t threading, ZRCImgHandle input, ZRCImgHandle outpu
     // the planes were done one after the other.
     bool accessFailed = false;
     for (int32_t p = 0; p < in.planes; ++p) {
-        PlaneAccess source;
-        PlaneAccess target;
-        const bool sourceOk = linearAccess(input, p, source);
-        const bool targetOk = linearAccess(output, p, target);
+        const bool sourceOk = linearAccess(input, p, job.input[p]);
+        const bool targetOk = linearAccess(output, p, job.output[p]);
         if (!sourceOk || !targetOk) {
             accessFailed = true;
             break;
         }
-        job.input[p] = {source.base, source.xinc, source.yinc};
-        job.output[p] = {target.base, target.xinc, target.yinc};
         job.planes = p + 1;
     }
     if (job.planes > 0) {

@@ -16,42 +16,12 @@
 #include "ZRCImg.h"
 #include "ZRCore2D.h"
 #include "fuzz_check.h"
+#include "zrbBase/handle.h"
+#include "zrbBase/recorded_error.h"
 
 namespace {
 
-struct Recorded {
-    int32_t code = 0;
-    std::string text;
-};
-
-Recorded lastError() {
-    Recorded error;
-    size_t size = 0;
-    ZRBReadError(&error.code, nullptr, &size);
-    if (size > 0) {
-        std::vector<char> buffer(size);
-        ZRBReadError(&error.code, buffer.data(), &size);
-        error.text = buffer.data();
-    }
-    return error;
-}
-
-class Handle {
-public:
-    Handle() = default;
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (handle_ != nullptr) {
-            ZRBReleaseReference(handle_);
-        }
-    }
-    void* get() const { return handle_; }
-    void** out() { return &handle_; }
-
-private:
-    void* handle_ = nullptr;
-};
+using zrbBase::Handle;
 
 // Sizes from -8 to 95: the invalid ones and enough for maps with a crop.
 int32_t smallSize(FuzzedDataProvider& input) {
@@ -118,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         Handle points;
         const int32_t pointResult = ZRC2DCreateUndistortionPointFilter(text.c_str(), points.out());
-        const Recorded pointError = lastError();
+        const zrbBase::RecordedError pointError = zrbBase::readRecordedError();
         if (pointResult == 0) {
             FUZZ_CHECK(points.get() != nullptr);
         } else {
@@ -142,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             FUZZ_CHECK(image.get() == nullptr);
             FUZZ_CHECK(outputWidth == -77 && outputHeight == -77);
-            const Recorded imageError = lastError();
+            const zrbBase::RecordedError imageError = zrbBase::readRecordedError();
             FUZZ_CHECK(imageError.code == imageResult && !imageError.text.empty());
             if (pointResult != 0) {
                 FUZZ_CHECK(imageError.code == pointError.code &&

@@ -7,6 +7,7 @@
 #include "ZRCore2D.h"
 #include "core2d_test_support.h"
 #include "undist_filter.h"
+#include "zrbBase/recorded_error.h"
 
 namespace {
 
@@ -54,11 +55,12 @@ TEST_P(CalibrationErrors, CreateNoFilterAndRecordTheMessage) {
             imageFilter ? ZRC2DCreateUndistortionFilter(c.text.c_str(), 64, 48, 0, 1, filter.out(),
                                                         &width, &height)
                         : ZRC2DCreateUndistortionPointFilter(c.text.c_str(), filter.out());
+        const zrbBase::RecordedError error = zrbBase::readRecordedError();
         EXPECT_EQ(result, kFail);
-        EXPECT_EQ(core2dtest::lastErrorCode(), kFail);
+        EXPECT_EQ(error.code, kFail);
         EXPECT_EQ(filter.get(), nullptr);
         EXPECT_EQ(width, -1);
-        const std::string text = core2dtest::lastErrorText();
+        const std::string& text = error.text;
         if (c.prefixOnly) {
             EXPECT_EQ(text.substr(0, c.message.size()), c.message);
         } else {

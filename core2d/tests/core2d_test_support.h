@@ -1,4 +1,4 @@
-// Calibration texts, kit images and error reading for the ZRCore2D suites.
+// Calibration texts and kit images for the ZRCore2D suites.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ZRBase.h"
 #include "ZRCImg.h"
-#include "kit_test_support.h"
+#include "zrbBase/handle.h"
 
 namespace core2dtest {
 
@@ -38,9 +37,7 @@ inline Calibration identityCalibration() {
     return c;
 }
 
-using kittest::Handle;
-using kittest::lastErrorCode;
-using kittest::lastErrorText;
+using zrbBase::Handle;
 
 inline Handle makeImage(int32_t width, int32_t height, int32_t planes, uint32_t dataType,
                         uint32_t layout = ZRCIMG_LAYOUT_PLANAR) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "remap_kernels.h"
+#include "zrbBase/plane_access.h"
 
 namespace {
 
@@ -21,12 +22,12 @@ enum class Layout { Planar, Interleaved, BottomUp, PaddedRows };
 // The planes of one image in a buffer of exactly the bytes they span.
 struct Planes {
     std::vector<std::byte> memory;
-    std::array<std::byte*, core2d::kMaxPlanes> base{};
-    std::ptrdiff_t xinc = 0;
-    std::ptrdiff_t yinc = 0;
+    std::array<zrbBase::PlaneAccess, core2d::kMaxPlanes> plane{};
 
     Planes(int32_t w, int32_t h, int32_t planes, int32_t sample, Layout layout) {
         const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(w) * sample;
+        std::ptrdiff_t xinc = 0;
+        std::ptrdiff_t yinc = 0;
         switch (layout) {
             case Layout::Planar:
             case Layout::BottomUp:
@@ -45,13 +46,11 @@ struct Planes {
         const std::ptrdiff_t planeBytes = (h - 1) * yinc + w * xinc;
         memory.resize(layout == Layout::Interleaved ? planeBytes : planeBytes * planes);
         for (int32_t p = 0; p < planes; ++p) {
-            base[p] = memory.data() + (layout == Layout::Interleaved ? p * sample : p * planeBytes);
-            if (layout == Layout::BottomUp) {
-                base[p] += (h - 1) * yinc;
-            }
-        }
-        if (layout == Layout::BottomUp) {
-            yinc = -yinc;
+            std::byte* base =
+                memory.data() + (layout == Layout::Interleaved ? p * sample : p * planeBytes);
+            plane[p] = layout == Layout::BottomUp
+                           ? zrbBase::PlaneAccess{base + (h - 1) * yinc, xinc, -yinc}
+                           : zrbBase::PlaneAccess{base, xinc, yinc};
         }
     }
 };
@@ -103,8 +102,8 @@ RemapJob jobFor(const Planes& in, Planes& out, int32_t planes, int32_t inW, int3
     job.inputHeight = inH;
     job.planes = planes;
     for (int32_t p = 0; p < planes; ++p) {
-        job.input[p] = {in.base[p], in.xinc, in.yinc};
-        job.output[p] = {out.base[p], out.xinc, out.yinc};
+        job.input[p] = in.plane[p];
+        job.output[p] = out.plane[p];
     }
     return job;
 }
@@ -243,21 +242,15 @@ std::vector<std::pair<const char*, RemapKernel>> kernels(int32_t bits) {
 // path takes a whole group.
 template <class Sample>
 std::vector<Sample> blend(RemapKernel kernel, std::array<Sample, 4> input, float sx, float sy) {
-    std::vector<Sample> out(8, 0x5A);
+    Planes in(2, 2, 1, sizeof(Sample), Layout::Planar);
+    std::memcpy(in.memory.data(), input.data(), sizeof input);
+    Planes out(8, 1, 1, sizeof(Sample), Layout::Planar);
+    std::vector<Sample> samples(8, 0x5A);
+    std::memcpy(out.memory.data(), samples.data(), out.memory.size());
     const std::vector<float> xs(8, sx), ys(8, sy);
-    RemapJob job;
-    job.sourceX = xs.data();
-    job.sourceY = ys.data();
-    job.outputWidth = 8;
-    job.rowCount = 1;
-    job.inputWidth = 2;
-    job.inputHeight = 2;
-    job.planes = 1;
-    job.input[0] = {reinterpret_cast<const std::byte*>(input.data()), sizeof(Sample),
-                    2 * sizeof(Sample)};
-    job.output[0] = {reinterpret_cast<std::byte*>(out.data()), sizeof(Sample), 8 * sizeof(Sample)};
-    kernel(job);
-    return out;
+    kernel(jobFor(in, out, 1, 2, 2, 8, 1, xs, ys));
+    std::memcpy(samples.data(), out.memory.data(), out.memory.size());
+    return samples;
 }
 
 TEST(KernelBlend, TruncatesTowardZeroWithoutRoundingOrClamping) {

@@ -33,7 +33,7 @@ int32_t bitsPerPixel(uint32_t dataType) {
     return static_cast<int32_t>(dataType);
 }
 
-bool linearAccess(ZRCImgHandle image, int32_t plane, PlaneAccess& access) {
+bool linearAccess(ZRCImgHandle image, int32_t plane, zrbBase::PlaneAccess& access) {
     auto* fake = static_cast<FakeImage*>(image);
     if (plane == fake->deniedPlane) {
         return false;

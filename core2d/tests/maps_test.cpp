@@ -8,6 +8,7 @@
 #include "core2d_test_support.h"
 #include "lens_batch.h"
 #include "undist_filter.h"
+#include "zrbBase/recorded_error.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ TEST_P(CreationErrors, LeaveNoFilter) {
     EXPECT_EQ(ZRC2DCreateUndistortionFilter(c.calibration.text().c_str(), c.width, c.height, c.crop,
                                             c.interpolation, filter.out(), &w, &h),
               c.code);
-    EXPECT_EQ(core2dtest::lastErrorText(), c.message);
+    EXPECT_EQ(zrbBase::readRecordedError().text, c.message);
     EXPECT_EQ(filter.get(), nullptr);
     EXPECT_EQ(w, -1);
     EXPECT_EQ(ZRBLiveHandleCount(), liveBefore);

@@ -8,8 +8,9 @@
 #include "core2d_test_support.h"
 #include "remap_kernels.h"
 #include "run_plan.h"
-#include "shared_object.h"
 #include "undist_filter.h"
+#include "zrbBase/published_object.h"
+#include "zrbBase/recorded_error.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ Filter createFilter(const Calibration& c, int32_t w, int32_t h, bool crop) {
     EXPECT_EQ(ZRC2DCreateUndistortionFilter(c.text().c_str(), w, h, crop ? 1 : 0, 1, f.handle.out(),
                                             &f.width, &f.height),
               0)
-        << core2dtest::lastErrorText();
+        << zrbBase::readRecordedError().text;
     return f;
 }
 
@@ -73,7 +74,7 @@ std::vector<Sample> expectedPlane(const Handle& input, int32_t plane, const Cali
     Probe filter(w, h, crop, 1);
     filter.parseCalibration(c.text().c_str());
     filter.buildMaps();
-    const std::vector<Sample> source = core2dtest::readPlane<Sample>(input, plane);
+    std::vector<Sample> source = core2dtest::readPlane<Sample>(input, plane);
     std::vector<Sample> target(size_t(filter.outputWidth()) * filter.outputHeight());
     core2d::RemapJob job;
     job.sourceX = filter.sourceX().data();
@@ -83,7 +84,7 @@ std::vector<Sample> expectedPlane(const Handle& input, int32_t plane, const Cali
     job.inputWidth = w;
     job.inputHeight = h;
     job.planes = 1;
-    job.input[0] = {reinterpret_cast<const std::byte*>(source.data()), sizeof(Sample),
+    job.input[0] = {reinterpret_cast<std::byte*>(source.data()), sizeof(Sample),
                     static_cast<std::ptrdiff_t>(sizeof(Sample)) * w};
     job.output[0] = {reinterpret_cast<std::byte*>(target.data()), sizeof(Sample),
                      static_cast<std::ptrdiff_t>(sizeof(Sample)) * filter.outputWidth()};
@@ -141,7 +142,7 @@ void checkLayout(const LayoutCase& c) {
     const uint32_t type = sizeof(Sample) == 1 ? ZRCIMG_DT_UINT8 : ZRCIMG_DT_UINT16;
     for (const int32_t threading : {0, 2, 4, -1, 16}) {
         const Handle out = makeImage(filter.width, filter.height, c.planes, type, c.layout);
-        ASSERT_EQ(run(filter, threading, in, out), 0) << core2dtest::lastErrorText();
+        ASSERT_EQ(run(filter, threading, in, out), 0) << zrbBase::readRecordedError().text;
         for (int32_t p = 0; p < c.planes; ++p) {
             ASSERT_EQ(core2dtest::readPlane<Sample>(out, p),
                       expectedPlane<Sample>(in, p, lens, c.crop))
@@ -219,7 +220,7 @@ TEST_P(RunChecks, FailWithTheFirstMessageAndLeaveTheOutputAlone) {
     const Handle out = makeImage(c.outW, c.outH, c.outPlanes, c.outType);
     ZRCImgFill(out.get(), -1, 7);
     EXPECT_EQ(run(filter, c.threading, in, out), kFail);
-    EXPECT_EQ(core2dtest::lastErrorText(), c.message);
+    EXPECT_EQ(zrbBase::readRecordedError().text, c.message);
     if (c.outType == ZRCIMG_DT_UINT8) {
         const auto samples = core2dtest::readPlane<uint8_t>(out, 0);
         EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](uint8_t s) { return s == 7; }));
@@ -255,11 +256,11 @@ TEST(Run, ArgumentErrors) {
     const Filter filter = createFilter(strongLens(), kW, kH, false);
     const Handle image = makeImage(kW, kH, 1, ZRCIMG_DT_UINT8);
     EXPECT_EQ(run(filter, 0, image, image), kInvalidArgument);
-    EXPECT_EQ(core2dtest::lastErrorText(), "Input and output must be different images");
+    EXPECT_EQ(zrbBase::readRecordedError().text, "Input and output must be different images");
     EXPECT_EQ(ZRC2DUndistortionFilterRun(filter.handle.get(), 0, image.get(), nullptr),
               kInvalidArgument);
     EXPECT_EQ(run(filter, 0, Handle{}, image), kFail);
-    EXPECT_EQ(core2dtest::lastErrorText(), "Input image dimension mismatch");
+    EXPECT_EQ(zrbBase::readRecordedError().text, "Input image dimension mismatch");
 }
 
 TEST(Handles, MisusedHandlesAreInvalidFilterHandles) {
@@ -267,16 +268,15 @@ TEST(Handles, MisusedHandlesAreInvalidFilterHandles) {
     const Handle out = makeImage(kW, kH, 1, ZRCIMG_DT_UINT8);
     Filter released = createFilter(strongLens(), kW, kH, false);
     void* stale = released.handle.get();
-    ZRBReleaseReference(*released.handle.out());
-    *released.handle.out() = nullptr;
+    released.handle.reset();
 
     double point[2] = {1, 2};
     const ZRCImgHandle output = out.get();
     for (void* handle : {static_cast<void*>(nullptr), image.get(), stale}) {
         EXPECT_EQ(ZRC2DUndistortionFilterRun(handle, 0, image.get(), &output), kInvalidArgument);
-        EXPECT_EQ(core2dtest::lastErrorText(), "Invalid filter handle given");
+        EXPECT_EQ(zrbBase::readRecordedError().text, "Invalid filter handle given");
         EXPECT_EQ(ZRC2DUndistortionPointFilterRun(handle, point, 1, point), kInvalidArgument);
-        EXPECT_EQ(core2dtest::lastErrorText(), "Invalid filter handle given");
+        EXPECT_EQ(zrbBase::readRecordedError().text, "Invalid filter handle given");
     }
     EXPECT_EQ(point[0], 1);
 }
@@ -288,7 +288,7 @@ TEST(Handles, EitherKindServesBothRuns) {
     const Handle out = makeImage(kW, kH, 1, ZRCIMG_DT_UINT8);
     const ZRCImgHandle output = out.get();
     EXPECT_EQ(ZRC2DUndistortionFilterRun(points.get(), 0, in.get(), &output), kFail);
-    EXPECT_EQ(core2dtest::lastErrorText(), "Input image dimension mismatch");
+    EXPECT_EQ(zrbBase::readRecordedError().text, "Input image dimension mismatch");
 
     const Filter image = createFilter(strongLens(), kW, kH, false);
     double fromImage[2] = {5, 7};
