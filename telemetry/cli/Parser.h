@@ -3,8 +3,8 @@
 #include <deque>
 #include <string>
 
-#include "telemetry/CollectorConfig.h"
-#include "telemetry/ModuleConfig.h"
+#include "telemetry/collector_config.h"
+#include "telemetry/module_config.h"
 
 // The command language of signetactl: `execute` reads mode, target, action and
 // value and calls one of the virtual operations (their order is fixed; a

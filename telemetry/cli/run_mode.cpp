@@ -12,8 +12,8 @@
 #include "Parser.h"
 #include "console_keys.h"
 #include "stop_signals.h"
-#include "telemetry/Paths.h"
-#include "telemetry/SubProcess.h"
+#include "telemetry/paths.h"
+#include "telemetry/subprocess.h"
 
 namespace Telemetry {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "telemetry/AtomicFile.h"
+#include "telemetry/atomic_file.h"
 
 namespace Telemetry {
 namespace {

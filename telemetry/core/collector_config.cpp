@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "telemetry/CollectorConfig.h"
-#include "telemetry/Paths.h"
+#include "telemetry/collector_config.h"
+#include "telemetry/paths.h"
 
 namespace Telemetry {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <yaml-cpp/depthguard.h>
 
-#include "telemetry/AtomicFile.h"
-#include "telemetry/CollectorConfig.h"
-#include "telemetry/CollectorYaml.h"
-#include "telemetry/FileText.h"
+#include "telemetry/atomic_file.h"
+#include "telemetry/collector_config.h"
+#include "telemetry/collector_yaml.h"
+#include "telemetry/file_text.h"
 #include "utf8.h"
 
 namespace Telemetry {

@@ -1,4 +1,4 @@
-#include "telemetry/FileText.h"
+#include "telemetry/file_text.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "telemetry/ModuleConfig.h"
+#include "telemetry/module_config.h"
 
 #include <stdexcept>
 
-#include "telemetry/AtomicFile.h"
-#include "telemetry/FileText.h"
-#include "telemetry/Paths.h"
+#include "telemetry/atomic_file.h"
+#include "telemetry/file_text.h"
+#include "telemetry/paths.h"
 
 namespace Telemetry {
 namespace {

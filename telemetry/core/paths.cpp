@@ -1,4 +1,4 @@
-#include "telemetry/Paths.h"
+#include "telemetry/paths.h"
 
 #include <cstdlib>
 #include <optional>

@@ -1,7 +1,7 @@
 // POSIX child process: posix_spawn into its own process group, standard
 // output and error on one pipe polled with FIONREAD, standard input on a pipe
 // the parent never writes.
-#include "telemetry/SubProcess.h"
+#include "telemetry/subprocess.h"
 
 #include <fcntl.h>
 #include <signal.h>

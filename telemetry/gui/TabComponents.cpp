@@ -8,7 +8,7 @@
 #include <array>
 
 #include "signeta/ErrorBox.h"
-#include "telemetry/CollectorConfig.h"
+#include "telemetry/collector_config.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include "signeta/ErrorBox.h"
 #include "signeta/SaveFileDialog.h"
-#include "telemetry/CollectorConfig.h"
-#include "telemetry/ModuleConfig.h"
+#include "telemetry/collector_config.h"
+#include "telemetry/module_config.h"
 
 using Telemetry::LogLevel;
 using Telemetry::OnOff;

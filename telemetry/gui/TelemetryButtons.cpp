@@ -12,10 +12,10 @@
 
 #include "signeta/ErrorBox.h"
 #include "signeta/OutputView.h"
-#include "telemetry/CollectorConfig.h"
-#include "telemetry/ModuleConfig.h"
-#include "telemetry/Paths.h"
-#include "telemetry/SubProcess.h"
+#include "telemetry/collector_config.h"
+#include "telemetry/module_config.h"
+#include "telemetry/paths.h"
+#include "telemetry/subprocess.h"
 
 namespace {
 

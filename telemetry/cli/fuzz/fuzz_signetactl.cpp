@@ -13,7 +13,7 @@
 #include "Parser.h"
 #include "fuzz_support.h"
 #include "keywords.h"
-#include "telemetry/Paths.h"
+#include "telemetry/paths.h"
 
 using namespace Telemetry;
 

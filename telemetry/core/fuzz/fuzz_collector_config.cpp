@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "telemetry/CollectorConfig.h"
-#include "telemetry/FileText.h"
+#include "telemetry/collector_config.h"
+#include "telemetry/file_text.h"
 
 using namespace Telemetry;
 

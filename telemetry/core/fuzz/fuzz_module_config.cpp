@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "telemetry/FileText.h"
-#include "telemetry/ModuleConfig.h"
+#include "telemetry/file_text.h"
+#include "telemetry/module_config.h"
 
 using namespace Telemetry;
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "scratch_env.h"
-#include "telemetry/AtomicFile.h"
+#include "telemetry/atomic_file.h"
 
 using Telemetry::writeFileAtomically;
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "scratch_env.h"
-#include "telemetry/CollectorConfig.h"
-#include "telemetry/CollectorYaml.h"
+#include "telemetry/collector_config.h"
+#include "telemetry/collector_yaml.h"
 
 namespace Telemetry {
 // Readable failure output.

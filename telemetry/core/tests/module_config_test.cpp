@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "scratch_env.h"
-#include "telemetry/ModuleConfig.h"
+#include "telemetry/module_config.h"
 
 using namespace Telemetry;
 

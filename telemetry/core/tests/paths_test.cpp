@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "scratch_env.h"
-#include "telemetry/Paths.h"
+#include "telemetry/paths.h"
 
 using namespace Telemetry;
 

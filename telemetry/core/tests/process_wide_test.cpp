@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "scratch_env.h"
-#include "telemetry/CollectorConfig.h"
-#include "telemetry/ModuleConfig.h"
+#include "telemetry/collector_config.h"
+#include "telemetry/module_config.h"
 
 using namespace Telemetry;
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "telemetry/SubProcess.h"
+#include "telemetry/subprocess.h"
 
 namespace fs = std::filesystem;
 using Telemetry::SubProcess;

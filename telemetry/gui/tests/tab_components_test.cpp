@@ -6,7 +6,7 @@
 
 #include "signeta/MainWindow.h"
 #include "signeta_test_support.h"
-#include "telemetry/CollectorConfig.h"
+#include "telemetry/collector_config.h"
 
 using namespace SignetaTest;
 

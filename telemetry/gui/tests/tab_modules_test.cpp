@@ -15,8 +15,8 @@
 #include "signeta/SaveFileDialog.h"
 #include "signeta/TabModules.h"
 #include "signeta_test_support.h"
-#include "telemetry/CollectorConfig.h"
-#include "telemetry/ModuleConfig.h"
+#include "telemetry/collector_config.h"
+#include "telemetry/module_config.h"
 
 using namespace SignetaTest;
 using Telemetry::moduleConfig;

@@ -16,7 +16,7 @@
 #include "signeta/OutputView.h"
 #include "signeta/SaveFileDialog.h"
 #include "signeta_test_support.h"
-#include "telemetry/ModuleConfig.h"
+#include "telemetry/module_config.h"
 
 using namespace SignetaTest;
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "telemetry/CollectorConfig.h"
+#include "telemetry/collector_config.h"
 
 namespace Telemetry {
 
