@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -107,45 +108,31 @@ public:
     }
 
     int32_t addReference(ZRBHandle handle) {
-        Slot* slot = find(handle);
-        if (slot == nullptr) {
-            return ZRB_E_HANDLE;
-        }
-        uint64_t state = slot->state.load(std::memory_order_acquire);
-        for (;;) {
-            if (!isLive(state, handle)) {
-                return ZRB_E_HANDLE;
-            }
+        return changeLive(handle, [](Slot& slot, uint64_t& state) -> std::optional<int32_t> {
             if (referencesOf(state) >= kMaxReferences) {
                 return ZRB_E_FAIL;
             }
-            if (slot->state.compare_exchange_weak(state, state + 1, std::memory_order_acq_rel)) {
-                return static_cast<int32_t>(referencesOf(state) + 1);
+            if (!slot.state.compare_exchange_weak(state, state + 1, std::memory_order_acq_rel)) {
+                return std::nullopt;
             }
-        }
+            return static_cast<int32_t>(referencesOf(state) + 1);
+        });
     }
 
     int32_t release(ZRBHandle handle) {
-        Slot* slot = find(handle);
-        if (slot == nullptr) {
-            return ZRB_E_HANDLE;
-        }
-        uint64_t state = slot->state.load(std::memory_order_acquire);
-        for (;;) {
-            if (!isLive(state, handle)) {
-                return ZRB_E_HANDLE;
-            }
+        return changeLive(handle, [&](Slot& slot, uint64_t& state) -> std::optional<int32_t> {
             const bool last = referencesOf(state) == 1;
             const uint64_t next =
                 last ? makeState(nextGeneration(generationOf(state)), 0) : state - 1;
-            if (slot->state.compare_exchange_weak(state, next, std::memory_order_acq_rel)) {
-                if (last) {
-                    dispose(*slot, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle) - 1));
-                    return 0;
-                }
-                return static_cast<int32_t>(referencesOf(next));
+            if (!slot.state.compare_exchange_weak(state, next, std::memory_order_acq_rel)) {
+                return std::nullopt;
             }
-        }
+            if (last) {
+                dispose(slot, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle) - 1));
+                return 0;
+            }
+            return static_cast<int32_t>(referencesOf(next));
+        });
     }
 
     int32_t query(ZRBHandle handle, ZRBTypeId type, void** object) {
@@ -187,6 +174,26 @@ private:
     // A handle is live while its slot is in the use the handle names.
     static bool isLive(uint64_t state, ZRBHandle handle) {
         return generationOf(state) == generationOfHandle(handle) && referencesOf(state) != 0;
+    }
+
+    // Applies change(slot, state) to the state of a live handle's slot until
+    // it settles: the change gives its result, or nothing when its
+    // compare-exchange lost to another thread and left the fresh state.
+    template <class Change>
+    int32_t changeLive(ZRBHandle handle, Change&& change) {
+        Slot* slot = find(handle);
+        if (slot == nullptr) {
+            return ZRB_E_HANDLE;
+        }
+        uint64_t state = slot->state.load(std::memory_order_acquire);
+        for (;;) {
+            if (!isLive(state, handle)) {
+                return ZRB_E_HANDLE;
+            }
+            if (const std::optional<int32_t> result = change(*slot, state)) {
+                return *result;
+            }
+        }
     }
 
     Slot* liveSlot(ZRBHandle handle) const {

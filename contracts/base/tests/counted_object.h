@@ -6,7 +6,7 @@
 
 #include "ZRB/IDisposableType.h"
 
-namespace basetest {
+namespace Contracts::Kit::Test {
 
 inline ZRBTypeId firstType() {
     return ZRBRegisterType("basetest.First");
@@ -61,4 +61,4 @@ inline ZRBHandle makeCounted(std::atomic<int>* disposals) {
     return handle;
 }
 
-}  // namespace basetest
+}  // namespace Contracts::Kit::Test

@@ -5,8 +5,7 @@
 
 #include "counted_object.h"
 
-using basetest::CountedObject;
-using basetest::makeCounted;
+using namespace Contracts::Kit::Test;
 
 namespace {
 
@@ -28,7 +27,7 @@ TEST(HandleTest, TheLastReleaseDisposesExactlyOnce) {
     EXPECT_EQ(ZRBReleaseReference(handle), ZRB_E_HANDLE);
     EXPECT_EQ(ZRBAddReference(handle), ZRB_E_HANDLE);
     void* object = nullptr;
-    EXPECT_EQ(ZRBQueryInterface(handle, basetest::firstType(), &object), ZRB_E_HANDLE);
+    EXPECT_EQ(ZRBQueryInterface(handle, firstType(), &object), ZRB_E_HANDLE);
     EXPECT_EQ(disposals, 1);
 }
 
@@ -46,9 +45,9 @@ TEST(HandleTest, InterfacesAreFoundThroughTheObjectsList) {
     std::atomic<int> disposals{0};
     ZRBHandle handle = makeCounted(&disposals);
     void* object = nullptr;
-    ASSERT_EQ(ZRBQueryInterface(handle, basetest::secondType(), &object), ZRB_OK);
+    ASSERT_EQ(ZRBQueryInterface(handle, secondType(), &object), ZRB_OK);
     EXPECT_EQ(*static_cast<int*>(object), 42);
-    ASSERT_EQ(ZRBQueryInterface(handle, basetest::firstType(), &object), ZRB_OK);
+    ASSERT_EQ(ZRBQueryInterface(handle, firstType(), &object), ZRB_OK);
     EXPECT_NE(dynamic_cast<CountedObject*>(static_cast<ZRB::IDisposableType*>(object)), nullptr);
 
     object = nullptr;
@@ -56,11 +55,11 @@ TEST(HandleTest, InterfacesAreFoundThroughTheObjectsList) {
               ZRB_E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(ZRBQueryInterface(handle, 0, &object), ZRB_E_INVALIDARG);
-    EXPECT_EQ(ZRBQueryInterface(handle, basetest::firstType(), nullptr), ZRB_E_INVALIDARG);
-    EXPECT_EQ(ZRBQueryInterface(nullptr, basetest::firstType(), &object), ZRB_E_HANDLE);
-    EXPECT_EQ(ZRBQueryInterface(reinterpret_cast<ZRBHandle>(uintptr_t{12345678}),
-                                basetest::firstType(), &object),
-              ZRB_E_HANDLE);
+    EXPECT_EQ(ZRBQueryInterface(handle, firstType(), nullptr), ZRB_E_INVALIDARG);
+    EXPECT_EQ(ZRBQueryInterface(nullptr, firstType(), &object), ZRB_E_HANDLE);
+    EXPECT_EQ(
+        ZRBQueryInterface(reinterpret_cast<ZRBHandle>(uintptr_t{12345678}), firstType(), &object),
+        ZRB_E_HANDLE);
     ZRBReleaseReference(handle);
 }
 
@@ -73,7 +72,7 @@ TEST(HandleTest, AttachingChecksHandleAndObject) {
     EXPECT_EQ(static_cast<unsigned char*>(block)[63], 0);  // zeroed
 
     void* object = nullptr;
-    EXPECT_EQ(ZRBQueryInterface(handle, basetest::firstType(), &object), ZRB_E_NOINTERFACE);
+    EXPECT_EQ(ZRBQueryInterface(handle, firstType(), &object), ZRB_E_NOINTERFACE);
     EXPECT_EQ(ZRBAttachObject(handle, nullptr), ZRB_E_INVALIDARG);
 
     std::atomic<int> disposals{0};

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "counted_object.h"
+#include "zrbBase/recorded_error.h"
 
-using basetest::makeCounted;
+using namespace Contracts::Kit::Test;
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(HandleThreadsTest, ConcurrentAddAndReleaseDisposeExactlyOnce) {
                 for (int i = 0; i < kRounds / 10; ++i) {
                     ZRBAddReference(handle);
                     void* object = nullptr;
-                    ZRBQueryInterface(handle, basetest::secondType(), &object);
+                    ZRBQueryInterface(handle, secondType(), &object);
                     ZRBReleaseReference(handle);
                 }
                 ZRBReleaseReference(handle);
@@ -60,7 +61,7 @@ public:
     ~HeapObject() override { disposals_->fetch_add(1); }
     int32_t GetInterfaces(ZRB::InterfaceEntry* entries, std::size_t* count) override {
         if (entries != nullptr && *count > 0) {
-            entries[0] = {basetest::firstType(), this};
+            entries[0] = {firstType(), this};
         }
         *count = 1;
         return 0;
@@ -82,7 +83,7 @@ TEST(HandleThreadsTest, AQueryRacingTheLastReleaseNeverReadsADisposedObject) {
         std::thread querier([&] {
             void* found = nullptr;
             started = true;
-            while (ZRBQueryInterface(handle, basetest::firstType(), &found) == ZRB_OK) {
+            while (ZRBQueryInterface(handle, firstType(), &found) == ZRB_OK) {
             }
         });
         while (!started) {
@@ -123,13 +124,8 @@ TEST(HandleThreadsTest, EachThreadReadsOnlyItsOwnError) {
             const std::string mine = "error of thread " + std::to_string(t);
             for (int i = 0; i < kRounds; ++i) {
                 ZRBRecordError(t + 1, mine.c_str());
-                int32_t code = 0;
-                size_t size = 0;
-                ZRBReadError(&code, nullptr, &size);
-                std::string text(size, '\0');
-                ZRBReadError(&code, text.data(), &size);
-                text.resize(size - 1);
-                if (code != t + 1 || text != mine) {
+                const zrbBase::RecordedError error = zrbBase::readRecordedError();
+                if (error.code != t + 1 || error.text != mine) {
                     ++mismatches;
                 }
             }
