@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-namespace zrotelcol {
+namespace Contracts::Collector {
 namespace {
 
 std::string utcTimestamp() {
@@ -29,4 +29,4 @@ void logLine(std::ostream& out, std::string_view level, std::string_view compone
     out << utcTimestamp() << '\t' << level << '\t' << component << '\t' << message << std::endl;
 }
 
-}  // namespace zrotelcol
+}  // namespace Contracts::Collector

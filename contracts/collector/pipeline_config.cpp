@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace zrotelcol {
+namespace Contracts::Collector {
 namespace {
 
 std::runtime_error invalid(const std::string& text) {
@@ -102,4 +102,4 @@ std::vector<Pipeline> loadPipelines(const std::string& path) {
     return parsePipelines(text.str());
 }
 
-}  // namespace zrotelcol
+}  // namespace Contracts::Collector

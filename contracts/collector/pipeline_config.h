@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace zrotelcol {
+namespace Contracts::Collector {
 
 struct Pipeline {
     std::string name;
@@ -17,4 +17,4 @@ struct Pipeline {
 std::vector<Pipeline> loadPipelines(const std::string& path);
 std::vector<Pipeline> parsePipelines(const std::string& yamlText);
 
-}  // namespace zrotelcol
+}  // namespace Contracts::Collector

@@ -56,7 +56,7 @@ sigset_t stopSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    using zrotelcol::logLine;
+    using Contracts::Collector::logLine;
     // Held from the start, so a stop request during start-up ends the run in order.
     const sigset_t signals = stopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         const std::string path = configArgument(argc, argv);
         logLine(std::cout, "info", "service",
                 "Starting zrotelcol with configuration \"" + path + "\"");
-        const auto pipelines = zrotelcol::loadPipelines(path);
+        const auto pipelines = Contracts::Collector::loadPipelines(path);
         for (const auto& pipeline : pipelines) {
             logLine(std::cout, "info", "pipelines",
                     "Pipeline \"" + pipeline.name + "\" started: receivers " +

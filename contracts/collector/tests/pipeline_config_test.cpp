@@ -4,15 +4,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "pipeline_config.h"
+#include "test_support/files.h"
+#include "test_support/scratch_folder.h"
 
-using zrotelcol::parsePipelines;
+using Contracts::Collector::loadPipelines;
+using Contracts::Collector::parsePipelines;
 
 namespace {
 
@@ -92,21 +93,22 @@ TEST(PipelineConfig, RejectsInconsistentDocuments) {
 }
 
 TEST(PipelineConfig, ReportsUnreadableFiles) {
-    const auto dir = std::filesystem::path(ZR_BUILD_DIR) / "tests";
-    for (const std::string& path : {std::string(), (dir / "no-such.yaml").string(), dir.string()}) {
-        EXPECT_THROW(zrotelcol::loadPipelines(path), std::runtime_error) << path;
+    const TestSupport::ScratchFolder dir("collector-test");
+    for (const std::string& path :
+         {std::string(), (dir / "no-such.yaml").string(), dir.path().string()}) {
+        EXPECT_THROW(loadPipelines(path), std::runtime_error) << path;
     }
-    const auto file = dir / "zrotelcol_written.yaml";
-    std::ofstream(file) << kWritten;
-    EXPECT_EQ(zrotelcol::loadPipelines(file.string()).size(), 2U);
+    const auto file = dir / "written.yaml";
+    TestSupport::writeFile(file, kWritten);
+    EXPECT_EQ(loadPipelines(file.string()).size(), 2U);
 }
 
 TEST(ZrotelcolProgram, BadStartsEndWithAMessageAndExitCodeOne) {
-    const auto dir = std::filesystem::path(ZR_BUILD_DIR) / "tests";
-    const auto err = dir / "zrotelcol_err.txt";
-    const auto invalid = dir / "zrotelcol_invalid.yaml";
-    std::ofstream(invalid)
-        << "service:\n  pipelines:\n    logs: {receivers: [zrlogs], exporters: []}\n";
+    const TestSupport::ScratchFolder dir("collector-test");
+    const auto err = dir / "err.txt";
+    const auto invalid = dir / "invalid.yaml";
+    TestSupport::writeFile(
+        invalid, "service:\n  pipelines:\n    logs: {receivers: [zrlogs], exporters: []}\n");
     struct Case {
         std::string arguments;
         std::string message;
@@ -123,8 +125,7 @@ TEST(ZrotelcolProgram, BadStartsEndWithAMessageAndExitCodeOne) {
         const int status = std::system(
             (program + " " + c.arguments + " 2>" + err.string() + " </dev/null").c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.arguments;
-        std::ifstream file(err);
-        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        const std::string text = TestSupport::readFile(err);
         EXPECT_NE(text.find("\terror\t"), std::string::npos) << text;
         EXPECT_NE(text.find(c.message), std::string::npos) << c.arguments << ": " << text;
     }
