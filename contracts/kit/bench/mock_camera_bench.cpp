@@ -2,109 +2,78 @@
 // mono, taken the way the script lab takes them (wait, read SizeFilled,
 // release). Goal: at least 2,000 images/s.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
+#include <cstdint>
 
 #include "ZRCDriver.h"
 #include "ZRCImg.h"
 #include "ZRGenApi.h"
+#include "kit_test/mock_workspace.h"
+#include "zrbBase/handle.h"
 
 namespace {
 
+using Contracts::Kit::Test::MockWorkspace;
+
 constexpr int kSide = 1024;
 
-// A temporary current folder, optionally with a mock description whose
-// stream shows one 1024 x 1024 PGM file.
-class Workspace {
-public:
-    explicit Workspace(bool withImageFile) : previous_(std::filesystem::current_path()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zrbench-XXXXXX").string();
-        folder_ = mkdtemp(pattern.data());
-        std::filesystem::current_path(folder_);
-        if (withImageFile) {
-            std::ofstream("ZRMockTL.json")
-                << R"({"Interfaces": [{"ID": "i", "Devices": [{"ID": "d",)"
-                << R"( "Streams": [{"ID": "s", "ImageDirectoryPath": "images"}]}]}]})";
-            std::filesystem::create_directory("images");
-            std::ofstream image("images/frame.pgm", std::ios::binary);
-            image << "P5\n" << kSide << " " << kSide << "\n255\n";
-            for (int i = 0; i < kSide * kSide; ++i) {
-                image.put(static_cast<char>(i * 7));
-            }
-        }
-    }
-    ~Workspace() {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path folder_;
-};
+using zrbBase::Handle;
 
 void setNode(ZRBHandle device, const char* name, const wchar_t* value) {
-    ZRBHandle map = nullptr;
-    ZRBHandle node = nullptr;
-    ZRCDriverGetNodeMap(device, "Device", &map);
-    ZRGenApiGetNode(map, name, &node);
-    ZRGenApiFromString(node, value);
-    ZRCImgRelease(node);
-    ZRCImgRelease(map);
+    Handle map;
+    Handle node;
+    ZRCDriverGetNodeMap(device, "Device", map.out());
+    ZRGenApiGetNode(map.get(), name, node.out());
+    ZRGenApiFromString(node.get(), value);
 }
 
 int64_t sizeFilled(ZRBHandle composite) {
-    ZRBHandle map = nullptr;
-    ZRBHandle node = nullptr;
+    Handle map;
+    Handle node;
     int64_t size = 0;
-    NMH2GetNodeMap(composite, "VinBuffer", &map);
-    ZRGenApiGetNode(map, "SizeFilled", &node);
-    ZRGenApiGetInteger(node, &size);
-    ZRCImgRelease(node);
-    ZRCImgRelease(map);
+    NMH2GetNodeMap(composite, "VinBuffer", map.out());
+    ZRGenApiGetNode(map.get(), "SizeFilled", node.out());
+    ZRGenApiGetInteger(node.get(), &size);
     return size;
 }
 
 void runCamera(benchmark::State& state, bool withImageFile) {
-    Workspace workspace(withImageFile);
-    ZRBHandle discovery = nullptr;
-    ZRCDriverDiscover(ZRCDRIVER_DISCOVER_INCLUDE_MOCK, &discovery);
+    // Without a description the default device shows its test pattern; with
+    // one, its stream shows one 1024 x 1024 image file.
+    const MockWorkspace workspace;
+    if (withImageFile) {
+        workspace.write("ZRMockTL.json", Contracts::Kit::Test::kWorkspaceMockConfig);
+        workspace.writePgm("images/frame.pgm", kSide, kSide, 0);
+    }
+    Handle discovery;
+    ZRCDriverDiscover(ZRCDRIVER_DISCOVER_INCLUDE_MOCK, discovery.out());
     char token[256] = {};
     size_t size = sizeof token;
-    ZRCDriverDiscoveryInfo(discovery, 0, ZRCDRIVER_INFO_ACCESS_TOKEN, token, &size);
-    ZRCImgRelease(discovery);
-    ZRBHandle device = nullptr;
-    if (ZRCDriverOpenDevice(token, &device) != 0) {
+    ZRCDriverDiscoveryInfo(discovery.get(), 0, ZRCDRIVER_INFO_ACCESS_TOKEN, token, &size);
+    Handle device;
+    if (ZRCDriverOpenDevice(token, device.out()) != 0) {
         state.SkipWithError("cannot open the mock device");
         return;
     }
-    setNode(device, "Width", L"1024");
-    setNode(device, "Height", L"1024");
-    setNode(device, "PixelFormat", L"Mono8");
-    setNode(device, "AcquisitionFrameRate", L"0");
-    ZRBHandle stream = nullptr;
-    ZRCDriverGetStream(device, 0, &stream);
-    ZRCDriverRegisterFlowSetPool(stream, 6);
-    ZRCDriverAcquisitionStart(stream);
+    setNode(device.get(), "Width", L"1024");
+    setNode(device.get(), "Height", L"1024");
+    setNode(device.get(), "PixelFormat", L"Mono8");
+    setNode(device.get(), "AcquisitionFrameRate", L"0");
+    Handle stream;
+    ZRCDriverGetStream(device.get(), 0, stream.out());
+    ZRCDriverRegisterFlowSetPool(stream.get(), 6);
+    ZRCDriverAcquisitionStart(stream.get());
 
     int64_t bytes = 0;
     for (auto _ : state) {
-        ZRBHandle composite = nullptr;
-        if (ZRCDriverStreamWait(stream, 10000, &composite) != ZRCDRIVER_WAIT_OK) {
+        Handle composite;
+        if (ZRCDriverStreamWait(stream.get(), 10000, composite.out()) != ZRCDRIVER_WAIT_OK) {
             state.SkipWithError("wait failed");
             break;
         }
-        bytes += sizeFilled(composite);
-        ZRCImgRelease(composite);
+        bytes += sizeFilled(composite.get());
     }
-    ZRCDriverAcquisitionAbort(stream);
-    ZRCImgRelease(stream);
-    ZRCImgRelease(device);
+    ZRCDriverAcquisitionAbort(stream.get());
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(bytes);
     state.SetLabel(withImageFile ? "1024x1024 Mono8 image file" : "1024x1024 Mono8 test pattern");

@@ -2,8 +2,7 @@
 #include <turbojpeg.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,9 +12,10 @@
 #include "ZRCUtilities.h"
 #include "ZRCore.h"
 #include "driver_test_support.h"
-#include "mock_workspace.h"
+#include "kit_test/mock_workspace.h"
+#include "test_support/files.h"
 
-using namespace kittest;
+using namespace Contracts::Kit::Test;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -34,7 +34,8 @@ Frame waitFor(void* stream, int64_t timeoutMs) {
 std::vector<uint8_t> plane(void* image, int32_t index) {
     const int32_t width = ZRCImgWidth(image);
     std::vector<uint8_t> samples(static_cast<size_t>(width) * ZRCImgHeight(image));
-    EXPECT_EQ(ZRCImgReadPlane(image, index, samples.data(), 1, width), 0) << lastErrorText();
+    EXPECT_EQ(ZRCImgReadPlane(image, index, samples.data(), 1, width), 0)
+        << readRecordedError().text;
     return samples;
 }
 
@@ -56,12 +57,12 @@ protected:
 
 TEST_F(AcquisitionTest, DeliveredCompositesAreImagesWithTheirByteSize) {
     openPatternDevice();
-    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << readRecordedError().text;
     EXPECT_NE(ZRCDriverStreamIsRunning(stream.get()), 0);
     int64_t previousId = -1;
     for (int i = 0; i < 3; ++i) {
         Frame frame = waitFor(stream.get(), 5000);
-        ASSERT_EQ(frame.status, ZRCDRIVER_WAIT_OK) << lastErrorText();
+        ASSERT_EQ(frame.status, ZRCDRIVER_WAIT_OK) << readRecordedError().text;
         void* composite = frame.composite.get();
         EXPECT_NE(ZRCoreIsComposite(composite), 0);
         EXPECT_NE(ZRCImgIsImage(composite), 0);
@@ -158,17 +159,17 @@ TEST_F(AcquisitionTest, StartAndStopCheckTheState) {
     openPatternDevice();
     ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0);
     EXPECT_EQ(ZRCDriverAcquisitionStart(stream.get()), static_cast<int32_t>(0x80000032));
-    EXPECT_EQ(lastErrorText(), "acquisition engine already started");
+    EXPECT_EQ(readRecordedError().text, "acquisition engine already started");
     EXPECT_EQ(ZRCDriverStreamStart(stream.get()), static_cast<int32_t>(0x80000032));
-    EXPECT_EQ(lastErrorText(), "data stream already started");
+    EXPECT_EQ(readRecordedError().text, "data stream already started");
     ASSERT_EQ(ZRCDriverAcquisitionStop(stream.get()), 0);
     EXPECT_EQ(ZRCDriverStreamStop(stream.get()), static_cast<int32_t>(0x80000032));
-    EXPECT_EQ(lastErrorText(), "data stream not started");
+    EXPECT_EQ(readRecordedError().text, "data stream not started");
     EXPECT_EQ(ZRCDriverAcquisitionAbort(stream.get()), 0);
     EXPECT_EQ(ZRCDriverStreamTryAbort(nullptr), 0);
-    EXPECT_EQ(lastErrorText(), "stream handle must not be null");
+    EXPECT_EQ(readRecordedError().text, "stream handle must not be null");
     EXPECT_LT(ZRCDriverStreamStart(device.get()), 0);
-    EXPECT_EQ(lastErrorText(), "handle is no stream");
+    EXPECT_EQ(readRecordedError().text, "handle is no stream");
     EXPECT_LT(ZRCDriverRegisterFlowSetPool(stream.get(), 0), 0);
     EXPECT_LT(ZRCDriverRegisterFlowSetPool(stream.get(), 5000), 0);
     void* composite = reinterpret_cast<void*>(1);
@@ -227,11 +228,11 @@ TEST_F(AcquisitionTest, ReleasingEverythingWhileRunningLeavesNoHandleBehind) {
     ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0);
     Frame kept = waitFor(stream.get(), 5000);
     ASSERT_EQ(kept.status, ZRCDRIVER_WAIT_OK);
-    ZRCImgRelease(std::exchange(*stream.out(), nullptr));
-    ZRCImgRelease(std::exchange(*device.out(), nullptr));
+    ZRCImgRelease(stream.release());
+    ZRCImgRelease(device.release());
     // The delivered image outlives its stream.
     EXPECT_EQ(integerOf(kept.composite.get(), "VinBuffer", "SizeFilled"), 64 * 48);
-    ZRCImgRelease(std::exchange(*kept.composite.out(), nullptr));
+    ZRCImgRelease(kept.composite.release());
     EXPECT_EQ(ZRBLiveHandleCount(), before);
 }
 
@@ -264,6 +265,30 @@ TEST_F(AcquisitionTest, NotificationCallbacksMayControlTheStream) {
 class MockFilesTest : public AcquisitionTest {
 protected:
     void SetUp() override { workspace.write("ZRMockTL.json", kWorkspaceMockConfig); }
+
+    // Writes a good 3 x 3 file beside the others, takes one image (which must
+    // be that one) and collects the reasons reported for files skipped.
+    void takeAGoodImage(std::vector<std::string>& skipped) {
+        workspace.writePgm("images/good.pgm", 3, 3, 0);
+        device = openFirstMockDevice();
+        uint64_t cookie = 0;
+        ASSERT_EQ(ZRCDriverRegisterNotification(
+                      device.get(),
+                      [](void* context, int32_t event, const char* text) {
+                          if (event == ZRCDRIVER_EVENT_IMAGE_FILE_SKIPPED) {
+                              static_cast<std::vector<std::string>*>(context)->push_back(text);
+                          }
+                      },
+                      &skipped, &cookie),
+                  0);
+        stream = streamOf(device.get());
+        ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << readRecordedError().text;
+        Frame frame = waitFor(stream.get(), 5000);
+        ASSERT_EQ(frame.status, ZRCDRIVER_WAIT_OK);
+        EXPECT_EQ(ZRCImgWidth(frame.composite.get()), 3);
+        ASSERT_EQ(ZRCDriverAcquisitionStop(stream.get()), 0);
+        ASSERT_EQ(ZRCDriverUnregisterNotification(device.get(), cookie), 0);
+    }
 };
 
 TEST_F(MockFilesTest, ImagesOfTheFolderComeInNameOrderAndCycle) {
@@ -274,7 +299,7 @@ TEST_F(MockFilesTest, ImagesOfTheFolderComeInNameOrderAndCycle) {
     device = openFirstMockDevice();
     setText(device.get(), "Device", "AcquisitionFrameRate", L"0");
     stream = streamOf(device.get());
-    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << readRecordedError().text;
 
     const std::vector<std::pair<int32_t, int32_t>> sizes = {{4, 2}, {5, 3}, {2, 2}, {4, 2}};
     for (const auto& [width, height] : sizes) {
@@ -306,7 +331,7 @@ TEST_F(MockFilesTest, PngAndBmpFilesDecodeWithTheirDepthAndChannels) {
     device = openFirstMockDevice();
     setText(device.get(), "Device", "AcquisitionFrameRate", L"0");
     stream = streamOf(device.get());
-    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << readRecordedError().text;
 
     Frame wide = waitFor(stream.get(), 5000);
     ASSERT_EQ(wide.status, ZRCDRIVER_WAIT_OK);
@@ -351,11 +376,6 @@ std::string uniformJpeg(int width, int height, int format, std::vector<uint8_t> 
     return file;
 }
 
-std::string fileContent(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // A small grey JPEG whose frame header claims another width.
 std::string jpegClaimingWidth(uint16_t width) {
     std::string file = uniformJpeg(8, 8, TJPF_GRAY, {0});
@@ -384,12 +404,12 @@ TEST_F(MockFilesTest, JpegFilesDecodeGreyColourCmykAndDamaged) {
     // before a marker and a second frame header had the former decoder
     // shift its bit buffer by more than its width.
     workspace.write("images/5_scan_ends_inside_a_block.jpg",
-                    fileContent(std::filesystem::path(KIT_IMAGE_CORPUS) /
-                                "regression_scan_ends_inside_a_block.jpg"));
+                    TestSupport::readFile(std::filesystem::path(KIT_IMAGE_CORPUS) /
+                                          "regression_scan_ends_inside_a_block.jpg"));
     device = openFirstMockDevice();
     setText(device.get(), "Device", "AcquisitionFrameRate", L"0");
     stream = streamOf(device.get());
-    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << readRecordedError().text;
 
     const struct {
         int32_t width, height, planes;
@@ -414,26 +434,8 @@ TEST_F(MockFilesTest, JpegFilesDecodeGreyColourCmykAndDamaged) {
 
 TEST_F(MockFilesTest, UndecodableFilesAreSkippedAndReported) {
     workspace.write("images/broken.png", "definitely not a PNG");
-    workspace.writePgm("images/good.pgm", 3, 3, 0);
-    device = openFirstMockDevice();
     std::vector<std::string> skipped;
-    uint64_t cookie = 0;
-    ASSERT_EQ(ZRCDriverRegisterNotification(
-                  device.get(),
-                  [](void* context, int32_t event, const char* text) {
-                      if (event == ZRCDRIVER_EVENT_IMAGE_FILE_SKIPPED) {
-                          static_cast<std::vector<std::string>*>(context)->push_back(text);
-                      }
-                  },
-                  &skipped, &cookie),
-              0);
-    stream = streamOf(device.get());
-    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
-    Frame frame = waitFor(stream.get(), 5000);
-    ASSERT_EQ(frame.status, ZRCDRIVER_WAIT_OK);
-    EXPECT_EQ(ZRCImgWidth(frame.composite.get()), 3);
-    ASSERT_EQ(ZRCDriverAcquisitionStop(stream.get()), 0);
-    ASSERT_EQ(ZRCDriverUnregisterNotification(device.get(), cookie), 0);
+    ASSERT_NO_FATAL_FAILURE(takeAGoodImage(skipped));
     ASSERT_EQ(skipped.size(), 1u);
     EXPECT_NE(skipped[0].find("broken.png"), std::string::npos) << skipped[0];
 }
@@ -505,26 +507,8 @@ TEST_F(MockFilesTest, HostileFilesAreSkippedWithTheirReason) {
     for (const auto& c : cases) {
         workspace.write(std::filesystem::path("images") / c.name, c.content);
     }
-    workspace.writePgm("images/good.pgm", 3, 3, 0);
-    device = openFirstMockDevice();
     std::vector<std::string> skipped;
-    uint64_t cookie = 0;
-    ASSERT_EQ(ZRCDriverRegisterNotification(
-                  device.get(),
-                  [](void* context, int32_t event, const char* text) {
-                      if (event == ZRCDRIVER_EVENT_IMAGE_FILE_SKIPPED) {
-                          static_cast<std::vector<std::string>*>(context)->push_back(text);
-                      }
-                  },
-                  &skipped, &cookie),
-              0);
-    stream = streamOf(device.get());
-    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
-    Frame frame = waitFor(stream.get(), 5000);
-    ASSERT_EQ(frame.status, ZRCDRIVER_WAIT_OK);
-    EXPECT_EQ(ZRCImgWidth(frame.composite.get()), 3);
-    ASSERT_EQ(ZRCDriverAcquisitionStop(stream.get()), 0);
-    ASSERT_EQ(ZRCDriverUnregisterNotification(device.get(), cookie), 0);
+    ASSERT_NO_FATAL_FAILURE(takeAGoodImage(skipped));
     ASSERT_EQ(skipped.size(), std::size(cases));
     for (size_t i = 0; i < skipped.size(); ++i) {
         EXPECT_NE(skipped[i].find(cases[i].name), std::string::npos) << skipped[i];
@@ -537,18 +521,19 @@ TEST_F(MockFilesTest, AFolderWithoutAnyReadableImageFailsTheStart) {
     device = openFirstMockDevice();
     stream = streamOf(device.get());
     EXPECT_LT(ZRCDriverAcquisitionStart(stream.get()), 0);
-    EXPECT_NE(lastErrorText().find("no readable image in"), std::string::npos) << lastErrorText();
+    EXPECT_NE(readRecordedError().text.find("no readable image in"), std::string::npos)
+        << readRecordedError().text;
     EXPECT_EQ(ZRCDriverStreamIsRunning(stream.get()), 0);
     // Nothing is left half started: a later start with a good file works.
     workspace.writePgm("images/fine.pgm", 2, 2, 0);
-    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << readRecordedError().text;
     EXPECT_EQ(waitFor(stream.get(), 5000).status, ZRCDRIVER_WAIT_OK);
 }
 
 TEST_F(MockFilesTest, AMissingOrEmptyFolderShowsTheTestPattern) {
     device = openFirstMockDevice();
     stream = streamOf(device.get());
-    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << readRecordedError().text;
     Frame missing = waitFor(stream.get(), 5000);
     ASSERT_EQ(missing.status, ZRCDRIVER_WAIT_OK);
     EXPECT_EQ(ZRCImgWidth(missing.composite.get()), 640);
@@ -556,7 +541,7 @@ TEST_F(MockFilesTest, AMissingOrEmptyFolderShowsTheTestPattern) {
     ASSERT_EQ(ZRCDriverAcquisitionStop(stream.get()), 0);
 
     std::filesystem::create_directory(workspace.folder() / "images");
-    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << lastErrorText();
+    ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << readRecordedError().text;
     Frame empty = waitFor(stream.get(), 5000);
     ASSERT_EQ(empty.status, ZRCDRIVER_WAIT_OK);
     EXPECT_EQ(ZRCImgWidth(empty.composite.get()), 640);

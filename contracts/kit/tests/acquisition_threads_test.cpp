@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "driver_test_support.h"
-#include "mock_workspace.h"
+#include "kit_test/mock_workspace.h"
 
-using namespace kittest;
+using namespace Contracts::Kit::Test;
 using Clock = std::chrono::steady_clock;
 
 namespace {

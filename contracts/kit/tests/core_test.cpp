@@ -5,17 +5,17 @@
 
 #include "ZRCImg.h"
 #include "ZRCore.h"
-#include "kit_test_support.h"
+#include "zrbBase/handle.h"
+#include "zrbBase/two_call.h"
 
 namespace {
 
 std::wstring lastError(int32_t* code) {
-    size_t length = 0;
-    *code = ZRCoreGetLastError(nullptr, &length);
-    std::wstring text(length, L'\0');
-    ZRCoreGetLastError(text.data(), &length);
-    text.resize(length == 0 ? 0 : length - 1);
-    return text;
+    return zrbBase::readTwoCall<wchar_t>([&](wchar_t* buffer, size_t* length) {
+               *code = ZRCoreGetLastError(buffer, length);
+               return true;
+           })
+        .value();
 }
 
 TEST(CoreTest, LastErrorComesBackAsWideTextWithItsCode) {
@@ -48,7 +48,7 @@ TEST(CoreTest, ErrorsOfOneThreadAreNotSeenByAnother) {
 }
 
 TEST(CoreTest, OnlyDeliveredBuffersAreComposites) {
-    kittest::Handle image;
+    zrbBase::Handle image;
     ASSERT_EQ(ZRCImgCreate(2, 2, 1, ZRCIMG_DT_UINT8, 0, image.out()), 0);
     EXPECT_EQ(ZRCoreIsComposite(image.get()), 0);
     EXPECT_EQ(ZRCoreIsComposite(nullptr), 0);

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "driver_test_support.h"
-#include "mock_workspace.h"
+#include "kit_test/mock_workspace.h"
 
-using namespace kittest;
+using namespace Contracts::Kit::Test;
 
 namespace {
 
@@ -20,14 +20,9 @@ size_t discoveredCount(uint32_t flags) {
 }
 
 std::string deviceInfo(void* device, int32_t item) {
-    size_t size = 0;
-    if (ZRCDriverDeviceInfo(device, item, nullptr, &size) != 0) {
-        return "<failed>";
-    }
-    std::string text(size, '\0');
-    ZRCDriverDeviceInfo(device, item, text.data(), &size);
-    text.resize(size - 1);
-    return text;
+    return twoCallText<char>([&](char* buffer, size_t* size) {
+        return ZRCDriverDeviceInfo(device, item, buffer, size);
+    });
 }
 
 TEST(DiscoveryTest, WithoutDescriptionTheMockLayerOffersTheDefaultDevice) {
@@ -64,7 +59,7 @@ TEST(DiscoveryTest, TheWorkspaceDescriptionDefinesDevicesAndStreams) {
     EXPECT_EQ(textOf(id.get()), L"MyStream0");
     Handle second;
     EXPECT_LT(ZRCDriverGetStream(device.get(), 1, second.out()), 0);
-    EXPECT_EQ(lastErrorText(), "stream index out of range");
+    EXPECT_EQ(readRecordedError().text, "stream index out of range");
 }
 
 TEST(DiscoveryTest, BadDescriptionsFailDiscoveryWithTheReason) {
@@ -89,7 +84,8 @@ TEST(DiscoveryTest, BadDescriptionsFailDiscoveryWithTheReason) {
         void* discovery = nullptr;
         EXPECT_LT(ZRCDriverDiscover(ZRCDRIVER_DISCOVER_INCLUDE_MOCK, &discovery), 0) << c.content;
         EXPECT_EQ(discovery, nullptr);
-        EXPECT_NE(lastErrorText().find(c.error), std::string::npos) << lastErrorText();
+        EXPECT_NE(readRecordedError().text.find(c.error), std::string::npos)
+            << readRecordedError().text;
         // Without the mock layer the description is not read at all.
         EXPECT_EQ(discoveredCount(0), 0u);
     }
@@ -100,23 +96,24 @@ TEST(DiscoveryTest, AnUnreadableDescriptionFailsDiscovery) {
     std::filesystem::create_directory(workspace.folder() / "ZRMockTL.json");
     void* discovery = nullptr;
     EXPECT_LT(ZRCDriverDiscover(ZRCDRIVER_DISCOVER_INCLUDE_MOCK, &discovery), 0);
-    EXPECT_NE(lastErrorText().find("ZRMockTL.json: cannot read"), std::string::npos)
-        << lastErrorText();
+    EXPECT_NE(readRecordedError().text.find("ZRMockTL.json: cannot read"), std::string::npos)
+        << readRecordedError().text;
 }
 
 TEST(DiscoveryTest, UnknownTokensAndNullArgumentsFail) {
     MockWorkspace workspace;
     void* device = nullptr;
     EXPECT_LT(ZRCDriverOpenDevice("ZRMockTL.cti::Nowhere::Nothing", &device), 0);
-    EXPECT_EQ(lastErrorText(), "no device for access token \"ZRMockTL.cti::Nowhere::Nothing\"");
+    EXPECT_EQ(readRecordedError().text,
+              "no device for access token \"ZRMockTL.cti::Nowhere::Nothing\"");
     EXPECT_LT(ZRCDriverOpenDevice(nullptr, &device), 0);
     EXPECT_LT(ZRCDriverDiscover(ZRCDRIVER_DISCOVER_INCLUDE_MOCK, nullptr), 0);
     EXPECT_LT(ZRCDriverStreamCount(nullptr), 0);
-    EXPECT_EQ(lastErrorText(), "device handle must not be null");
+    EXPECT_EQ(readRecordedError().text, "device handle must not be null");
     Handle image;
     ASSERT_EQ(ZRCImgCreate(2, 2, 1, ZRCIMG_DT_UINT8, 0, image.out()), 0);
     EXPECT_LT(ZRCDriverStreamCount(image.get()), 0);
-    EXPECT_EQ(lastErrorText(), "handle is no device");
+    EXPECT_EQ(readRecordedError().text, "handle is no device");
     EXPECT_EQ(ZRCDriverHasNodeMaps(image.get()), 0);
     EXPECT_LT(ZRCDriverNodeMapCount(image.get()), 0);
 }
@@ -136,7 +133,7 @@ TEST(DiscoveryTest, TheLegacyDeviceHasOneNodeMapOnly) {
     Handle normal = openFirstMockDevice();
     Handle none;
     EXPECT_LT(ZRCDriverGetLegacyNodeMap(normal.get(), none.out()), 0);
-    EXPECT_EQ(lastErrorText(), "object has no legacy node map");
+    EXPECT_EQ(readRecordedError().text, "object has no legacy node map");
 }
 
 }  // namespace

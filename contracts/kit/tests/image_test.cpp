@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -8,10 +7,12 @@
 
 #include "ZRCImg.h"
 #include "ZRCUtilities.h"
-#include "kit_test_support.h"
+#include "test_support/scoped_env.h"
+#include "zrbBase/handle.h"
+#include "zrbBase/recorded_error.h"
 
-using kittest::Handle;
-using kittest::lastErrorText;
+using zrbBase::Handle;
+using zrbBase::readRecordedError;
 
 namespace {
 
@@ -181,7 +182,7 @@ Handle rampImage() {
         ramp[i] = static_cast<uint8_t>(i);
     }
     EXPECT_EQ(ZRCImgWritePlane(image.get(), 0, ramp.data(), 1, 16), 0);
-    return Handle(std::exchange(*image.out(), nullptr));
+    return image;
 }
 
 TEST(ImageMapTest, HasTheRequestedSizeAndPicksNearestSourcePixels) {
@@ -219,7 +220,7 @@ TEST(ImageMapTest, RejectsAreasOutsideTheImageAndEmptySizes) {
         void* map = reinterpret_cast<void*>(1);
         EXPECT_EQ(ZRCImgCreateImageMap(source.get(), &c.area, c.width, c.height, &map), 0);
         EXPECT_EQ(map, nullptr);
-        EXPECT_FALSE(lastErrorText().empty());
+        EXPECT_FALSE(readRecordedError().text.empty());
     }
 }
 
@@ -238,7 +239,8 @@ TEST(ImageErrorTest, BadCreationArgumentsFailWithClearTexts) {
         void* image = reinterpret_cast<void*>(1);
         EXPECT_LT(ZRCImgCreate(c.width, c.height, c.planes, c.dataType, c.layout, &image), 0);
         EXPECT_EQ(image, nullptr);
-        EXPECT_NE(lastErrorText().find(c.text), std::string::npos) << lastErrorText();
+        EXPECT_NE(readRecordedError().text.find(c.text), std::string::npos)
+            << readRecordedError().text;
     }
     EXPECT_LT(ZRCImgCreate(4, 4, 1, ZRCIMG_DT_UINT8, 0, nullptr), 0);
 }
@@ -249,15 +251,15 @@ TEST(ImageErrorTest, HandlesThatAreNoImagesFailWithoutCrashing) {
     Handle released;
     ASSERT_EQ(ZRCImgCreate(2, 2, 1, ZRCIMG_DT_UINT8, 0, released.out()), 0);
     void* stale = released.get();
-    ASSERT_EQ(ZRCImgRelease(std::exchange(*released.out(), nullptr)), 0);
+    ASSERT_EQ(ZRCImgRelease(released.release()), 0);
 
     EXPECT_EQ(ZRCImgWidth(nullptr), 0);
-    EXPECT_EQ(lastErrorText(), "image handle must not be null");
+    EXPECT_EQ(readRecordedError().text, "image handle must not be null");
     EXPECT_EQ(ZRCImgHeight(stale), 0);
-    EXPECT_EQ(lastErrorText(), "invalid image handle");
-    EXPECT_EQ(kittest::lastErrorCode(), static_cast<int32_t>(0x8000001D));
+    EXPECT_EQ(readRecordedError().text, "invalid image handle");
+    EXPECT_EQ(readRecordedError().code, static_cast<int32_t>(0x8000001D));
     EXPECT_EQ(ZRCImgPlaneCount(bare.get()), 0);
-    EXPECT_EQ(lastErrorText(), "handle is no image");
+    EXPECT_EQ(readRecordedError().text, "handle is no image");
 
     EXPECT_EQ(ZRCImgIsImage(bare.get()), 0);
     EXPECT_EQ(ZRCImgIsImage(stale), 0);
@@ -282,10 +284,10 @@ TEST(ImageErrorTest, PlaneIndexOutOfRange) {
     ptrdiff_t xinc = 0;
     ptrdiff_t yinc = 0;
     EXPECT_EQ(ZRCImgPlaneDataType(image.get(), 3), 0u);
-    EXPECT_EQ(lastErrorText(), "plane index out of range");
+    EXPECT_EQ(readRecordedError().text, "plane index out of range");
     EXPECT_EQ(ZRCImgGetImageVPA(image.get(), -1, &base, &table, nullptr), 0);
     EXPECT_EQ(ZRCUtilitiesLinearAccess(image.get(), 3, &base, &xinc, &yinc), 0);
-    EXPECT_EQ(lastErrorText(), "plane index out of range");
+    EXPECT_EQ(readRecordedError().text, "plane index out of range");
     EXPECT_LT(ZRCImgFill(image.get(), 3, 1.0), 0);
 }
 
@@ -303,7 +305,7 @@ TEST(ImageTest, ShareKeepsTheImageAliveUntilTheLastRelease) {
 TEST(ImageTest, ReportErrorRecordsForTheCaller) {
     EXPECT_EQ(ZRCImgReportError(static_cast<int32_t>(0x80000001), "C-API call failed"),
               static_cast<int32_t>(0x80000001));
-    EXPECT_EQ(lastErrorText(), "C-API call failed");
+    EXPECT_EQ(readRecordedError().text, "C-API call failed");
 }
 
 std::wstring installationDirectory() {
@@ -315,22 +317,16 @@ std::wstring installationDirectory() {
 }
 
 TEST(InstallationDirectoryTest, ComesFromZrbElseFromTheLibraryFolder) {
-    const char* saved = std::getenv("ZRB");
-    const std::string previous = saved != nullptr ? saved : "";
-
-    setenv("ZRB", "/opt/kit", 1);
-    EXPECT_EQ(installationDirectory(), L"/opt/kit");
-    wchar_t small[4] = {};
-    EXPECT_EQ(ZRCUtilitiesInstallationDirectory(small, 4), 0);
-    EXPECT_EQ(ZRCUtilitiesInstallationDirectory(nullptr, 260), 0);
-
-    unsetenv("ZRB");
+    {
+        const TestSupport::ScopedEnv zrb("ZRB", "/opt/kit");
+        EXPECT_EQ(installationDirectory(), L"/opt/kit");
+        wchar_t small[4] = {};
+        EXPECT_EQ(ZRCUtilitiesInstallationDirectory(small, 4), 0);
+        EXPECT_EQ(ZRCUtilitiesInstallationDirectory(nullptr, 260), 0);
+    }
+    const TestSupport::ScopedEnv unset("ZRB", std::nullopt);
     const auto expected = std::filesystem::weakly_canonical(ZR_APP_DIR).parent_path();
     EXPECT_EQ(installationDirectory(), expected.wstring());
-
-    if (saved != nullptr) {
-        setenv("ZRB", previous.c_str(), 1);
-    }
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "driver_test_support.h"
-#include "mock_workspace.h"
+#include "kit_test/mock_workspace.h"
 
-using namespace kittest;
+using namespace Contracts::Kit::Test;
 
 namespace {
 
@@ -21,12 +21,9 @@ std::vector<std::string> nodeMapNames(void* owner) {
     std::vector<std::string> names;
     const int32_t count = ZRCDriverNodeMapCount(owner);
     for (int32_t i = 0; i < count; ++i) {
-        size_t size = 0;
-        EXPECT_EQ(ZRCDriverNodeMapName(owner, i, nullptr, &size), 0);
-        std::string name(size, '\0');
-        EXPECT_EQ(ZRCDriverNodeMapName(owner, i, name.data(), &size), 0);
-        name.resize(size - 1);
-        names.push_back(name);
+        names.push_back(twoCallText<char>([&](char* buffer, size_t* size) {
+            return ZRCDriverNodeMapName(owner, i, buffer, size);
+        }));
     }
     return names;
 }
@@ -82,11 +79,9 @@ TEST_F(NodeMapTest, NodeNamesAreEnumerableAndLookupsFindThem) {
     ASSERT_EQ(ZRGenApiNodeCount(map.get(), &count), 0);
     ASSERT_GT(count, 10u);
     for (size_t i = 0; i < count; ++i) {
-        size_t size = 0;
-        ASSERT_EQ(ZRGenApiNodeName(map.get(), i, nullptr, &size), 0);
-        std::string name(size, '\0');
-        ASSERT_EQ(ZRGenApiNodeName(map.get(), i, name.data(), &size), 0);
-        name.resize(size - 1);
+        const std::string name = twoCallText<char>([&](char* buffer, size_t* size) {
+            return ZRGenApiNodeName(map.get(), i, buffer, size);
+        });
         Handle node;
         EXPECT_EQ(ZRGenApiGetNode(map.get(), name.c_str(), node.out()), 0) << name;
     }
@@ -134,23 +129,24 @@ TEST_F(NodeMapTest, BadValuesAndNamesFailWithClearTexts) {
                          Case{"DevicePort", L"1", "has no text value"}}) {
         Handle node = nodeOf(device.get(), "Device", c.node);
         EXPECT_LT(ZRGenApiFromString(node.get(), c.text), 0) << c.node;
-        EXPECT_NE(lastErrorText().find(c.error), std::string::npos) << lastErrorText();
+        EXPECT_NE(readRecordedError().text.find(c.error), std::string::npos)
+            << readRecordedError().text;
     }
     Handle map;
     ASSERT_EQ(ZRCDriverGetNodeMap(device.get(), "Device", map.out()), 0);
     Handle node;
     EXPECT_LT(ZRGenApiGetNode(map.get(), "NoSuchNode", node.out()), 0);
-    EXPECT_EQ(lastErrorText(), "no node for name NoSuchNode");
+    EXPECT_EQ(readRecordedError().text, "no node for name NoSuchNode");
     EXPECT_EQ(node.get(), nullptr);
     EXPECT_LT(ZRCDriverGetNodeMap(device.get(), "VinBuffer", node.out()), 0);
-    EXPECT_EQ(lastErrorText(), "no node map for name VinBuffer");
+    EXPECT_EQ(readRecordedError().text, "no node map for name VinBuffer");
     int64_t value = 0;
     EXPECT_LT(ZRGenApiGetInteger(nodeOf(device.get(), "Device", "DeviceModelName").get(), &value),
               0);
     EXPECT_LT(ZRGenApiGetInteger(map.get(), &value), 0);  // a map is no node
-    EXPECT_EQ(lastErrorText(), "handle is no node");
+    EXPECT_EQ(readRecordedError().text, "handle is no node");
     EXPECT_LT(ZRGenApiGetInteger(nullptr, &value), 0);
-    EXPECT_EQ(lastErrorText(), "node handle must not be null");
+    EXPECT_EQ(readRecordedError().text, "node handle must not be null");
 }
 
 TEST_F(NodeMapTest, UpdateHandlersRunOnChangeUntilUnregistered) {
@@ -184,7 +180,7 @@ TEST(BuiltNodeMapTest, HostsCanBuildMapsWithEveryNodeType) {
     ASSERT_EQ(ZRGenApiAddEnumEntry(map.get(), "Mode", L"Fast"), 0);
     ASSERT_EQ(ZRGenApiAddEnumEntry(map.get(), "Mode", L"Slow"), 0);
     EXPECT_LT(ZRGenApiAddNode(map.get(), "Bad", 0, 0, nullptr), 0);
-    EXPECT_EQ(lastErrorText(), "invalid node type");
+    EXPECT_EQ(readRecordedError().text, "invalid node type");
     EXPECT_LT(ZRGenApiAddNode(map.get(), "Mode", ZRGENAPI_NODE_STRING, 0, nullptr), 0);
 
     Handle size;
