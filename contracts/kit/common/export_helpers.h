@@ -10,7 +10,7 @@
 #include "zrbBase/exception.h"
 #include "zrbBase/export_guard.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 template <class Body>
 int32_t statusCall(Body&& body) noexcept {
@@ -38,6 +38,7 @@ T valueCall(T fallback, Body&& body) noexcept {
     }
 }
 
+// Throws "<name> must not be null".
 template <class T>
 void requireOut(T* pointer, const char* name) {
     if (pointer == nullptr) {
@@ -45,4 +46,10 @@ void requireOut(T* pointer, const char* name) {
     }
 }
 
-}  // namespace zrkit
+// A text argument that must be there, as requireOut() checks it.
+inline std::string requireText(const char* text, const char* name) {
+    requireOut(text, name);
+    return text;
+}
+
+}  // namespace Contracts::Kit

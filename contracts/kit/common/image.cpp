@@ -5,7 +5,9 @@
 #include <cstring>
 #include <limits>
 
-namespace zrkit {
+#include "zrbBase/exception.h"
+
+namespace Contracts::Kit {
 
 namespace {
 
@@ -14,35 +16,43 @@ namespace {
 constexpr std::size_t kMaxImageBytes = std::size_t{1} << 31;
 constexpr int32_t kMaxSide = 1 << 20;
 
+// Calls f with a zero of the data type's sample type; false for a type the
+// kit does not know.
 template <class F>
-void withSampleType(uint32_t dataType, F&& f) {
+bool visitSampleType(uint32_t dataType, F&& f) {
     switch (dataType) {
         case ZRCIMG_DT_UINT8:
             f(uint8_t{});
-            break;
+            return true;
         case ZRCIMG_DT_UINT16:
             f(uint16_t{});
-            break;
+            return true;
         case ZRCIMG_DT_UINT32:
             f(uint32_t{});
-            break;
+            return true;
         case ZRCIMG_DT_INT8:
             f(int8_t{});
-            break;
+            return true;
         case ZRCIMG_DT_INT16:
             f(int16_t{});
-            break;
+            return true;
         case ZRCIMG_DT_INT32:
             f(int32_t{});
-            break;
+            return true;
         case ZRCIMG_DT_FLOAT32:
             f(float{});
-            break;
+            return true;
         case ZRCIMG_DT_FLOAT64:
             f(double{});
-            break;
+            return true;
         default:
-            throw zrbBase::invalid_argument("unsupported image data type");
+            return false;
+    }
+}
+
+void checkLayout(uint32_t layout) {
+    if ((layout & ~(ZRCIMG_LAYOUT_INTERLEAVED | ZRCIMG_LAYOUT_BOTTOM_UP)) != 0) {
+        throw zrbBase::invalid_argument("unknown image layout");
     }
 }
 
@@ -81,19 +91,7 @@ void copySamples(const std::byte* from, std::ptrdiff_t fromX, std::ptrdiff_t fro
 }  // namespace
 
 bool isSupportedDataType(uint32_t dataType) {
-    switch (dataType) {
-        case ZRCIMG_DT_UINT8:
-        case ZRCIMG_DT_UINT16:
-        case ZRCIMG_DT_UINT32:
-        case ZRCIMG_DT_INT8:
-        case ZRCIMG_DT_INT16:
-        case ZRCIMG_DT_INT32:
-        case ZRCIMG_DT_FLOAT32:
-        case ZRCIMG_DT_FLOAT64:
-            return true;
-        default:
-            return false;
-    }
+    return visitSampleType(dataType, [](auto) {});
 }
 
 int32_t bytesPerSample(uint32_t dataType) {
@@ -124,9 +122,7 @@ std::size_t Image::storageSize(int32_t width, int32_t height, int32_t planes, ui
 std::unique_ptr<Image> Image::create(int32_t width, int32_t height, int32_t planes,
                                      uint32_t dataType, uint32_t layout, bool zeroed) {
     const std::size_t bytes = storageSize(width, height, planes, dataType);
-    if ((layout & ~(ZRCIMG_LAYOUT_INTERLEAVED | ZRCIMG_LAYOUT_BOTTOM_UP)) != 0) {
-        throw zrbBase::invalid_argument("unknown image layout");
-    }
+    checkLayout(layout);
     PixelStorage storage = zeroed ? std::make_shared<std::byte[]>(bytes)
                                   : std::make_shared_for_overwrite<std::byte[]>(bytes);
     return std::make_unique<Image>(Key{}, width, height, planes, dataType, layout,
@@ -136,9 +132,7 @@ std::unique_ptr<Image> Image::create(int32_t width, int32_t height, int32_t plan
 std::unique_ptr<Image> Image::adopt(int32_t width, int32_t height, int32_t planes,
                                     uint32_t dataType, uint32_t layout, PixelStorage storage) {
     storageSize(width, height, planes, dataType);
-    if ((layout & ~(ZRCIMG_LAYOUT_INTERLEAVED | ZRCIMG_LAYOUT_BOTTOM_UP)) != 0) {
-        throw zrbBase::invalid_argument("unknown image layout");
-    }
+    checkLayout(layout);
     if (!storage) {
         throw zrbBase::argument_null("image storage must not be null");
     }
@@ -162,7 +156,7 @@ Image::Image(Key, int32_t width, int32_t height, int32_t planes, uint32_t dataTy
     const std::ptrdiff_t rowBytes = xinc * width;
     for (int32_t p = 0; p < planes; ++p) {
         std::byte* planeStart = storage_.get() + (interleaved ? p * sample : p * rowBytes * height);
-        PlaneAccess& access = planeAccess_[p];
+        zrbBase::PlaneAccess& access = planeAccess_[p];
         access.xinc = xinc;
         // Bottom-up storage keeps the last row first, so row 0 is the block's last row.
         access.base = bottomUp ? planeStart + (height - 1) * rowBytes : planeStart;
@@ -170,7 +164,7 @@ Image::Image(Key, int32_t width, int32_t height, int32_t planes, uint32_t dataTy
     }
 }
 
-const PlaneAccess& Image::plane(int32_t index) const {
+const zrbBase::PlaneAccess& Image::plane(int32_t index) const {
     if (index < 0 || index >= planes_) {
         throw zrbBase::out_of_range("plane index out of range");
     }
@@ -178,7 +172,7 @@ const PlaneAccess& Image::plane(int32_t index) const {
 }
 
 const ZRCImgVPAEntry* Image::accessTable(int32_t index) const {
-    const PlaneAccess& access = plane(index);
+    const zrbBase::PlaneAccess& access = plane(index);
     std::lock_guard lock(tableMutex_);
     auto& table = tables_[index];
     if (table.empty()) {
@@ -204,24 +198,26 @@ void Image::fill(int32_t planeIndex, double value) {
     }
     const int32_t first = planeIndex < 0 ? 0 : planeIndex;
     const int32_t last = planeIndex < 0 ? planes_ - 1 : planeIndex;
-    withSampleType(dataType_, [&](auto zero) {
+    const bool known = visitSampleType(dataType_, [&](auto zero) {
         using T = decltype(zero);
         const T sample = convertSample<T>(value);
         for (int32_t p = first; p <= last; ++p) {
-            const PlaneAccess& access = planeAccess_[p];
+            const zrbBase::PlaneAccess& access = planeAccess_[p];
             for (int32_t y = 0; y < height_; ++y) {
-                std::byte* row = access.base + y * access.yinc;
                 for (int32_t x = 0; x < width_; ++x) {
-                    std::memcpy(row + x * access.xinc, &sample, sizeof(T));
+                    std::memcpy(access.at(x, y), &sample, sizeof(T));
                 }
             }
         }
     });
+    if (!known) {
+        throw zrbBase::invalid_argument("unsupported image data type");
+    }
 }
 
 void Image::writePlane(int32_t planeIndex, const void* source, std::ptrdiff_t xinc,
                        std::ptrdiff_t yinc) {
-    const PlaneAccess& access = plane(planeIndex);
+    const zrbBase::PlaneAccess& access = plane(planeIndex);
     if (source == nullptr) {
         throw zrbBase::argument_null("source must not be null");
     }
@@ -231,7 +227,7 @@ void Image::writePlane(int32_t planeIndex, const void* source, std::ptrdiff_t xi
 
 void Image::readPlane(int32_t planeIndex, void* target, std::ptrdiff_t xinc,
                       std::ptrdiff_t yinc) const {
-    const PlaneAccess& access = plane(planeIndex);
+    const zrbBase::PlaneAccess& access = plane(planeIndex);
     if (target == nullptr) {
         throw zrbBase::argument_null("target must not be null");
     }
@@ -243,4 +239,4 @@ void Image::listInterfaces(InterfaceList& list) {
     list.add(kImageInterface, this);
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

@@ -12,18 +12,13 @@
 
 #include "ZRCImg.h"
 #include "kit_object.h"
+#include "zrbBase/plane_access.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 bool isSupportedDataType(uint32_t dataType);
 // Bytes of one sample; 0 for an unsupported type.
 int32_t bytesPerSample(uint32_t dataType);
-
-struct PlaneAccess {
-    std::byte* base = nullptr;
-    std::ptrdiff_t xinc = 0;
-    std::ptrdiff_t yinc = 0;
-};
 
 // Sample storage; a producer may hand in recycled memory.
 using PixelStorage = std::shared_ptr<std::byte[]>;
@@ -53,7 +48,7 @@ public:
     std::size_t byteSize() const { return byteSize_; }
 
     // Throws "plane index out of range".
-    const PlaneAccess& plane(int32_t index) const;
+    const zrbBase::PlaneAccess& plane(int32_t index) const;
     // The pixel-access table of a plane, built on first use.
     const ZRCImgVPAEntry* accessTable(int32_t index) const;
 
@@ -78,15 +73,15 @@ private:
     uint32_t layout_;
     std::size_t byteSize_;
     PixelStorage storage_;
-    std::array<PlaneAccess, ZRCIMG_MAX_PLANES> planeAccess_{};
+    std::array<zrbBase::PlaneAccess, ZRCIMG_MAX_PLANES> planeAccess_{};
     mutable std::mutex tableMutex_;
     mutable std::array<std::vector<ZRCImgVPAEntry>, ZRCIMG_MAX_PLANES> tables_;
 };
 
 // Looks up the image behind any handle that offers one (an image or a
 // delivered composite).
-inline Ref<Image> lookupImage(ZRBHandle handle) {
+inline ObjectRef<Image> lookupImage(ZRBHandle handle) {
     return lookup<Image>(handle, kImageInterface, "image");
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

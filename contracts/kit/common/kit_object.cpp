@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
-namespace zrkit {
+#include "zrbBase/exception.h"
+
+namespace Contracts::Kit {
 
 ZRBTypeId typeId(const char* name) {
     return ZRBRegisterType(name);
@@ -31,35 +33,12 @@ int32_t KitObject::GetInterfaces(ZRB::InterfaceEntry* entries, std::size_t* coun
     return ZRB_OK;
 }
 
-ZRBHandle makeHandle(std::unique_ptr<KitObject> object) {
-    void* block = nullptr;
-    ZRBHandle handle = ZRBAllocateObject(1, &block);
-    if (handle == nullptr) {
-        throw zrbBase::bad_alloc();
+zrbBase::Handle shareHandle(ZRBHandle handle, const char* what) {
+    zrbBase::Handle shared = zrbBase::Handle::share(handle);
+    if (!shared) {
+        throw zrbBase::handle_error(std::string(what) + " handle lost");
     }
-    if (ZRBAttachObject(handle, static_cast<ZRB::IDisposableType*>(object.get())) < 0) {
-        ZRBReleaseReference(handle);
-        throw zrbBase::runtime_error("cannot attach object to handle");
-    }
-    object.release();  // owned by the handle now, disposed at its last release
-    return handle;
-}
-
-LookupResult lookupInterface(ZRBHandle handle, const char* interfaceName, void** object) {
-    *object = nullptr;
-    if (handle == nullptr) {
-        return LookupResult::NullHandle;
-    }
-    if (ZRBAddReference(handle) < 0) {
-        return LookupResult::UnknownHandle;
-    }
-    void* found = nullptr;
-    if (ZRBQueryInterface(handle, typeId(interfaceName), &found) < 0 || found == nullptr) {
-        ZRBReleaseReference(handle);
-        return LookupResult::NoInterface;
-    }
-    *object = found;
-    return LookupResult::Found;
+    return shared;
 }
 
 void throwLookupFailure(LookupResult result, const char* what) {
@@ -73,4 +52,4 @@ void throwLookupFailure(LookupResult result, const char* what) {
     }
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

@@ -11,9 +11,9 @@
 
 #include "ZRB/IDisposableType.h"
 #include "ZRBase.h"
-#include "zrbBase/exception.h"
+#include "zrbBase/published_object.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 // Interface names shared by all kit libraries.
 inline constexpr const char* kImageInterface = "ZRKit.Image";
@@ -24,6 +24,9 @@ inline constexpr const char* kNodeInterface = "ZRKit.Node";
 inline constexpr const char* kDeviceInterface = "ZRKit.Device";
 inline constexpr const char* kStreamInterface = "ZRKit.Stream";
 inline constexpr const char* kEngineInterface = "ZRKit.Engine";
+
+using zrbBase::LookupResult;
+using zrbBase::ObjectRef;
 
 ZRBTypeId typeId(const char* name);
 
@@ -38,6 +41,7 @@ private:
     std::size_t size_ = 0;
 };
 
+// Disposed through the default slot, which deletes it.
 class KitObject : public ZRB::IDisposableType {
 public:
     int32_t GetInterfaces(ZRB::InterfaceEntry* entries, std::size_t* count) final;
@@ -46,69 +50,21 @@ protected:
     virtual void listInterfaces(InterfaceList& list) = 0;
 };
 
-// Hands the object to a new handle holding one reference.
-ZRBHandle makeHandle(std::unique_ptr<KitObject> object);
-
+// Hands the object to a new handle; the holder gets its one reference.
 template <class T>
-ZRBHandle makeHandle(std::unique_ptr<T> object) {
-    return makeHandle(std::unique_ptr<KitObject>(std::move(object)));
+zrbBase::Handle makeHandle(std::unique_ptr<T> object) {
+    return zrbBase::publishOwned(std::unique_ptr<KitObject>(std::move(object))).handle;
 }
 
-// A counted reference to the object behind a handle, held for the duration
-// of a call so that another thread's release cannot dispose it meanwhile.
+// A reference of its own to a handle somebody holds; throws "<what> handle
+// lost" when the base library refuses it.
+zrbBase::Handle shareHandle(ZRBHandle handle, const char* what);
+
+// On anything but Found the result is empty and holds no reference.
 template <class T>
-class Ref {
-public:
-    Ref() = default;
-    Ref(ZRBHandle handle, T* object) : handle_(handle), object_(object) {}
-    Ref(Ref&& other) noexcept
-        : handle_(std::exchange(other.handle_, nullptr)),
-          object_(std::exchange(other.object_, nullptr)) {}
-    Ref& operator=(Ref&& other) noexcept {
-        if (this != &other) {
-            reset();
-            handle_ = std::exchange(other.handle_, nullptr);
-            object_ = std::exchange(other.object_, nullptr);
-        }
-        return *this;
-    }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() { reset(); }
-
-    T* get() const { return object_; }
-    T* operator->() const { return object_; }
-    T& operator*() const { return *object_; }
-    explicit operator bool() const { return object_ != nullptr; }
-    ZRBHandle handle() const { return handle_; }
-
-private:
-    void reset() {
-        if (handle_ != nullptr) {
-            ZRBReleaseReference(handle_);
-        }
-        handle_ = nullptr;
-        object_ = nullptr;
-    }
-
-    ZRBHandle handle_ = nullptr;
-    T* object_ = nullptr;
-};
-
-enum class LookupResult { Found, NullHandle, UnknownHandle, NoInterface };
-
-// Takes a reference and looks up an interface; on anything but Found no
-// reference is kept and *object stays null.
-LookupResult lookupInterface(ZRBHandle handle, const char* interfaceName, void** object);
-
-template <class T>
-Ref<T> tryLookup(ZRBHandle handle, const char* interfaceName, LookupResult* result = nullptr) {
-    void* object = nullptr;
-    const LookupResult r = lookupInterface(handle, interfaceName, &object);
-    if (result != nullptr) {
-        *result = r;
-    }
-    return r == LookupResult::Found ? Ref<T>(handle, static_cast<T*>(object)) : Ref<T>();
+ObjectRef<T> tryLookup(ZRBHandle handle, const char* interfaceName,
+                       LookupResult* result = nullptr) {
+    return zrbBase::lookUp<T>(handle, typeId(interfaceName), result);
 }
 
 [[noreturn]] void throwLookupFailure(LookupResult result, const char* what);
@@ -116,13 +72,25 @@ Ref<T> tryLookup(ZRBHandle handle, const char* interfaceName, LookupResult* resu
 // Looks up an interface or throws: "<what> handle must not be null",
 // "invalid <what> handle" (unknown handle), "handle is no <what>".
 template <class T>
-Ref<T> lookup(ZRBHandle handle, const char* interfaceName, const char* what) {
+ObjectRef<T> lookup(ZRBHandle handle, const char* interfaceName, const char* what) {
     LookupResult result{};
-    Ref<T> ref = tryLookup<T>(handle, interfaceName, &result);
+    ObjectRef<T> ref = tryLookup<T>(handle, interfaceName, &result);
     if (!ref) {
         throwLookupFailure(result, what);
     }
     return ref;
 }
 
-}  // namespace zrkit
+// For the "is it one?" questions: empty when a live handle does not offer
+// the interface; a null or unknown handle is an error of an "object".
+template <class T>
+ObjectRef<T> lookupIfOffered(ZRBHandle handle, const char* interfaceName) {
+    LookupResult result{};
+    ObjectRef<T> ref = tryLookup<T>(handle, interfaceName, &result);
+    if (result == LookupResult::NullHandle || result == LookupResult::UnknownHandle) {
+        throwLookupFailure(result, "object");
+    }
+    return ref;
+}
+
+}  // namespace Contracts::Kit

@@ -8,7 +8,7 @@
 #include "wide_text.h"
 #include "zrbBase/exception.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 namespace {
 
@@ -49,6 +49,15 @@ T parseNumber(const std::string& text, const std::string& nodeName) {
 
 NodeMap::NodeMap(std::string name, std::string description)
     : name_(std::move(name)), description_(std::move(description)) {}
+
+template <class Change>
+void NodeMap::update(Node& node, Change&& change) {
+    {
+        std::lock_guard lock(mutex_);
+        change();
+    }
+    notify(node);
+}
 
 Node& NodeMap::addNode(std::string_view name, NodeType type, int64_t info15) {
     if (name.empty()) {
@@ -172,8 +181,7 @@ int64_t NodeMap::getInteger(const Node& node) const {
 }
 
 void NodeMap::setInteger(Node& node, int64_t value) {
-    {
-        std::lock_guard lock(mutex_);
+    update(node, [&] {
         if (node.type != NodeType::Integer) {
             throw zrbBase::invalid_argument("node " + node.name + " has no integer value");
         }
@@ -182,8 +190,7 @@ void NodeMap::setInteger(Node& node, int64_t value) {
             throw zrbBase::out_of_range("value out of range for node " + node.name);
         }
         node.intValue = value;
-    }
-    notify(node);
+    });
 }
 
 double NodeMap::getFloat(const Node& node) const {
@@ -198,8 +205,7 @@ double NodeMap::getFloat(const Node& node) const {
 }
 
 void NodeMap::setFloat(Node& node, double value) {
-    {
-        std::lock_guard lock(mutex_);
+    update(node, [&] {
         if (node.type != NodeType::Float) {
             throw zrbBase::invalid_argument("node " + node.name + " has no float value");
         }
@@ -208,8 +214,7 @@ void NodeMap::setFloat(Node& node, double value) {
             throw zrbBase::out_of_range("value out of range for node " + node.name);
         }
         node.floatValue = value;
-    }
-    notify(node);
+    });
 }
 
 bool NodeMap::getBoolean(const Node& node) const {
@@ -221,26 +226,22 @@ bool NodeMap::getBoolean(const Node& node) const {
 }
 
 void NodeMap::setBoolean(Node& node, bool value) {
-    {
-        std::lock_guard lock(mutex_);
+    update(node, [&] {
         if (node.type != NodeType::Boolean) {
             throw zrbBase::invalid_argument("node " + node.name + " has no boolean value");
         }
         requireWritable(node);
         node.boolValue = value;
-    }
-    notify(node);
+    });
 }
 
 void NodeMap::execute(Node& node) {
-    {
-        std::lock_guard lock(mutex_);
+    update(node, [&] {
         if (node.type != NodeType::Command) {
             throw zrbBase::invalid_argument("node " + node.name + " is no command");
         }
         ++node.commandCount;
-    }
-    notify(node);
+    });
 }
 
 std::wstring NodeMap::toString(const Node& node) const {
@@ -292,9 +293,8 @@ void NodeMap::fromString(Node& node, std::wstring_view text) {
             execute(node);
             return;
         case NodeType::String:
-        case NodeType::Enumeration: {
-            {
-                std::lock_guard lock(mutex_);
+        case NodeType::Enumeration:
+            update(node, [&] {
                 requireWritable(node);
                 if (node.type == NodeType::Enumeration &&
                     std::find(node.enumSymbols.begin(), node.enumSymbols.end(), text) ==
@@ -303,10 +303,8 @@ void NodeMap::fromString(Node& node, std::wstring_view text) {
                                                     node.name);
                 }
                 node.text = std::wstring(text);
-            }
-            notify(node);
+            });
             return;
-        }
         case NodeType::EnumEntry:
         case NodeType::Category:
             throw zrbBase::invalid_argument("node " + node.name + " is not writable");
@@ -397,4 +395,4 @@ void copyOut(std::wstring_view text, wchar_t* buffer, std::size_t* size) {
     copyText<wchar_t>(text, buffer, size);
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

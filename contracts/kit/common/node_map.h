@@ -13,7 +13,7 @@
 
 #include "kit_object.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 // Node type codes as the parameter library reports them.
 enum class NodeType : int32_t {
@@ -100,6 +100,9 @@ public:
     void removeHandler(Node& node, uint64_t cookie);
 
 private:
+    // Runs change() under the map's lock, then tells the node's handlers.
+    template <class Change>
+    void update(Node& node, Change&& change);
     void notify(const Node& node);
     void requireWritable(const Node& node) const;
 
@@ -159,4 +162,4 @@ public:
 void copyOut(std::string_view text, char* buffer, std::size_t* size);
 void copyOut(std::wstring_view text, wchar_t* buffer, std::size_t* size);
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::string narrow(std::wstring_view wide) {
     return out;
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

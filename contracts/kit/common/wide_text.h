@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view wide);
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

@@ -6,37 +6,29 @@
 
 #include "kit_object.h"
 #include "wide_text.h"
+#include "zrbBase/recorded_error.h"
 
-using namespace zrkit;
+using namespace Contracts::Kit;
 
 extern "C" {
 
 int32_t ZRCoreGetLastError(wchar_t* buffer, size_t* length) {
-    int32_t code = 0;
-    size_t size = 0;
-    if (ZRBReadError(&code, nullptr, &size) != 0) {
-        return code;
-    }
-    std::string text(size, '\0');
-    if (size > 0) {
-        ZRBReadError(&code, text.data(), &size);
-        text.resize(size - 1);
-    }
-    const std::wstring wide = widen(text);
+    const zrbBase::RecordedError error = zrbBase::readRecordedError();
     if (length == nullptr) {
-        return code;
+        return error.code;
     }
+    const std::wstring wide = widen(error.text);
     if (buffer == nullptr) {
         *length = wide.size() + 1;
-        return code;
+        return error.code;
     }
     if (*length == 0) {
-        return code;
+        return error.code;
     }
     const size_t copied = std::min(*length - 1, wide.size());
     std::copy_n(wide.begin(), copied, buffer);
     buffer[copied] = L'\0';
-    return code;
+    return error.code;
 }
 
 void ZRCoreClearLastError(void) {

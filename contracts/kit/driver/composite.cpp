@@ -1,6 +1,8 @@
 #include "composite.h"
 
-namespace zrkit {
+#include "zrbBase/exception.h"
+
+namespace Contracts::Kit {
 
 std::shared_ptr<NodeMap> Composite::nodeMap(std::string_view name) {
     if (name != "VinBuffer") {
@@ -26,4 +28,4 @@ void Composite::listInterfaces(InterfaceList& list) {
     list.add(kNodeMapHostInterface, static_cast<NodeMapHost*>(this));
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

@@ -8,7 +8,7 @@
 #include "image.h"
 #include "node_map.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 struct FrameInfo {
     uint64_t frameId = 0;
@@ -35,4 +35,4 @@ private:
     std::shared_ptr<NodeMap> buffer_;
 };
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

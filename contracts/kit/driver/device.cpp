@@ -5,7 +5,7 @@
 #include "wide_text.h"
 #include "zrbBase/exception.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 namespace {
 
@@ -104,34 +104,17 @@ DeviceObject::DeviceObject(DeviceConfig config)
                                                 {"DeviceModelName", config_.model},
                                                 {"DeviceUserID", config_.userName}}));
     }
-    try {
-        for (const auto& stream : config_.streams) {
-            auto core = std::make_shared<StreamCore>(stream, remote, hub_, config_.model);
-            streams_.push_back(makeHandle(std::make_unique<StreamObject>(std::move(core))));
-        }
-    } catch (...) {
-        for (ZRBHandle handle : streams_) {
-            ZRBReleaseReference(handle);
-        }
-        throw;
+    for (const auto& stream : config_.streams) {
+        auto core = std::make_shared<StreamCore>(stream, remote, hub_, config_.model);
+        streams_.push_back(makeHandle(std::make_unique<StreamObject>(std::move(core))));
     }
 }
 
-DeviceObject::~DeviceObject() {
-    for (ZRBHandle handle : streams_) {
-        ZRBReleaseReference(handle);
-    }
-}
-
-ZRBHandle DeviceObject::stream(int32_t index) const {
+zrbBase::Handle DeviceObject::stream(int32_t index) const {
     if (index < 0 || index >= streamCount()) {
         throw zrbBase::out_of_range("stream index out of range");
     }
-    ZRBHandle handle = streams_[static_cast<std::size_t>(index)];
-    if (ZRBAddReference(handle) < 0) {
-        throw zrbBase::handle_error("stream handle lost");
-    }
-    return handle;
+    return shareHandle(streams_[static_cast<std::size_t>(index)].get(), "stream");
 }
 
 std::vector<std::string> DeviceObject::nodeMapNames() const {
@@ -162,4 +145,4 @@ void DeviceObject::listInterfaces(InterfaceList& list) {
     list.add(kNodeMapHostInterface, static_cast<NodeMapHost*>(this));
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

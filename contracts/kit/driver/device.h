@@ -10,18 +10,17 @@
 #include "node_map.h"
 #include "notification_hub.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 class DeviceObject final : public KitObject, public NodeMapHost {
 public:
     explicit DeviceObject(DeviceConfig config);
-    ~DeviceObject() override;
 
     const DeviceConfig& config() const { return config_; }
     NotificationHub& hub() const { return *hub_; }
     int32_t streamCount() const { return static_cast<int32_t>(streams_.size()); }
     // A new reference to the stream handle of an index.
-    ZRBHandle stream(int32_t index) const;
+    zrbBase::Handle stream(int32_t index) const;
 
     bool hasEnumerableNodeMaps() const override { return !config_.legacyNodeMap; }
     bool hasLegacyNodeMap() const override { return config_.legacyNodeMap; }
@@ -36,10 +35,10 @@ private:
     DeviceConfig config_;
     std::shared_ptr<NotificationHub> hub_;
     std::vector<std::pair<std::string, std::shared_ptr<NodeMap>>> maps_;
-    std::vector<ZRBHandle> streams_;
+    std::vector<zrbBase::Handle> streams_;
 };
 
 // The information item of a device description.
 std::string deviceInfo(const DeviceConfig& config, int32_t item);
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace zrkit {
+#include "zrbBase/exception.h"
+
+namespace Contracts::Kit {
 
 namespace {
 
@@ -91,9 +93,9 @@ std::unique_ptr<Image> FrameSource::pattern(uint64_t frame) const {
     const int32_t barLeft = static_cast<int32_t>((frame * kBarStep) % format_.width);
     const int32_t barRight = std::min(format_.width, barLeft + kBarWidth);
     for (int32_t p = 0; p < planes_; ++p) {
-        const PlaneAccess& plane = image->plane(p);
+        const zrbBase::PlaneAccess& plane = image->plane(p);
         for (int32_t y = 0; y < format_.height; ++y) {
-            std::byte* row = plane.base + y * plane.yinc;
+            std::byte* row = plane.at(0, y);
             const auto offset = static_cast<std::size_t>((y + shift) % kRampPeriod) * sample;
             std::memcpy(row, ramps_[p].data() + offset, rowBytes);
             // A bright bar that moves to the right frame by frame.
@@ -104,4 +106,4 @@ std::unique_ptr<Image> FrameSource::pattern(uint64_t frame) const {
     return image;
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

@@ -13,7 +13,7 @@
 
 #include "image.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 struct PatternFormat {
     int32_t width = 640;
@@ -60,4 +60,4 @@ int64_t claimedPixels(const unsigned char* data, int length);
 // Whether a file name has one of the extensions above.
 bool isImageFileName(const std::filesystem::path& file);
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

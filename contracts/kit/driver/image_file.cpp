@@ -15,8 +15,9 @@
 #include "frame_source.h"
 #include "jpeg_file.h"
 #include "png_chunks.h"
+#include "zrbBase/exception.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 namespace {
 
@@ -145,4 +146,4 @@ std::unique_ptr<Image> loadImageFile(const std::filesystem::path& file) {
                             wide);
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

@@ -6,7 +6,7 @@
 
 #include "mock_config.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 namespace {
 
 struct DecoderDeleter {
@@ -115,4 +115,4 @@ JpegPixels decodeJpeg(std::span<const std::byte> bytes) {
     return {header, std::move(samples)};
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

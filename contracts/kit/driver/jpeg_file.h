@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 struct JpegHeader {
     int32_t width = 0;
@@ -41,4 +41,4 @@ std::optional<JpegHeader> jpegHeader(std::span<const std::byte> bytes);
 // image viewers show it.
 JpegPixels decodeJpeg(std::span<const std::byte> bytes);
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

@@ -9,7 +9,7 @@
 #include "wide_text.h"
 #include "zrbBase/exception.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 namespace {
 
@@ -225,4 +225,4 @@ DeviceConfig findMockDevice(const std::string& accessToken) {
     throw zrbBase::invalid_argument("no device for access token \"" + accessToken + "\"");
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 struct StreamConfig {
     std::string id;
@@ -54,4 +54,4 @@ DeviceConfig legacyMockDevice();
 // Throws when none matches.
 DeviceConfig findMockDevice(const std::string& accessToken);
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

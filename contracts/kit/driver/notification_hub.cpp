@@ -4,7 +4,7 @@
 
 #include "zrbBase/exception.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 uint64_t NotificationHub::add(ZRCDriverNotifyCallback callback, void* context) {
     if (callback == nullptr) {
@@ -39,4 +39,4 @@ void NotificationHub::emit(int32_t event, const std::string& text) {
     }
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

@@ -8,7 +8,7 @@
 
 #include "ZRCDriver.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 class NotificationHub {
 public:
@@ -30,4 +30,4 @@ private:
     uint64_t nextCookie_ = 1;
 };
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

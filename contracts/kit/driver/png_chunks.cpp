@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 namespace {
 
@@ -48,4 +48,4 @@ bool pngChunksFit(std::span<const std::byte> bytes) {
     return true;
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

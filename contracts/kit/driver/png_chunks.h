@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <span>
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 // False when a chunk of a PNG file, up to its end chunk, claims more bytes
 // than the file has left: the decoder would allocate for it (up to
 // gigabytes for a few bytes) and then fail. Other bytes pass.
 bool pngChunksFit(std::span<const std::byte> bytes);
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

@@ -8,7 +8,7 @@
 // The decoder refuses sides beyond a mock camera image's before it
 // allocates anything.
 #include "mock_config.h"
-#define STBI_MAX_DIMENSIONS zrkit::kMaxImageSide
+#define STBI_MAX_DIMENSIONS Contracts::Kit::kMaxImageSide
 // Should the decoder read parts of its allocations that a damaged file
 // never had it write, zeroed memory makes that read harmless and the result
 // repeatable.

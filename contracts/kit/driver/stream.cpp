@@ -6,7 +6,7 @@
 #include "wide_text.h"
 #include "zrbBase/exception.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 namespace {
 
@@ -49,9 +49,6 @@ StreamCore::~StreamCore() {
     EventBatch events(*hub_);
     std::lock_guard control(control_);
     haltProducer(events);
-    for (ZRBHandle handle : queue_) {
-        ZRBReleaseReference(handle);
-    }
 }
 
 void StreamCore::registerPool(int32_t bufferCount) {
@@ -79,13 +76,7 @@ void StreamCore::startEngine() {
     if (engineRunning_) {
         throw zrbBase::invalid_state("acquisition engine already started");
     }
-    engineRunning_ = true;
-    try {
-        launchIfReady(events);
-    } catch (...) {
-        engineRunning_ = false;
-        throw;
-    }
+    start(engineRunning_, events);
 }
 
 void StreamCore::stopEngine(bool strict) {
@@ -104,22 +95,15 @@ void StreamCore::startStream() {
     if (streamRunning_) {
         throw zrbBase::invalid_state("data stream already started");
     }
-    // Images left over from an earlier run are stale now.
-    std::deque<ZRBHandle> stale;
+    // Images left over from an earlier run are stale now; released outside
+    // the lock.
+    std::deque<zrbBase::Handle> stale;
     {
         std::lock_guard lock(mutex_);
         stale.swap(queue_);
     }
-    for (ZRBHandle handle : stale) {
-        ZRBReleaseReference(handle);
-    }
-    streamRunning_ = true;
-    try {
-        launchIfReady(events);
-    } catch (...) {
-        streamRunning_ = false;
-        throw;
-    }
+    stale.clear();
+    start(streamRunning_, events);
     std::lock_guard lock(mutex_);
     halted_ = false;
 }
@@ -131,7 +115,7 @@ void StreamCore::stopStream(bool strict, bool discard) {
         throw zrbBase::invalid_state("data stream not started");
     }
     streamRunning_ = false;
-    std::deque<ZRBHandle> discarded;
+    std::deque<zrbBase::Handle> discarded;
     {
         std::lock_guard lock(mutex_);
         halted_ = true;
@@ -141,9 +125,6 @@ void StreamCore::stopStream(bool strict, bool discard) {
     }
     frameReady_.notify_all();
     haltProducer(events);
-    for (ZRBHandle handle : discarded) {
-        ZRBReleaseReference(handle);
-    }
 }
 
 bool StreamCore::streamRunning() {
@@ -165,11 +146,21 @@ int32_t StreamCore::wait(int64_t timeoutMs, ZRBHandle* composite) {
     if (queue_.empty()) {
         return ZRCDRIVER_WAIT_ABORT;
     }
-    *composite = queue_.front();
+    *composite = queue_.front().release();
     queue_.pop_front();
     lock.unlock();
     space_.notify_one();
     return ZRCDRIVER_WAIT_OK;
+}
+
+void StreamCore::start(bool& running, EventBatch& events) {
+    running = true;
+    try {
+        launchIfReady(events);
+    } catch (...) {
+        running = false;
+        throw;
+    }
 }
 
 void StreamCore::launchIfReady(EventBatch& events) {
@@ -246,9 +237,9 @@ void StreamCore::produceFrames(const FrameSource& source) {
             std::lock_guard lock(mutex_);
             id = frameCounter_++;
         }
-        ZRBHandle handle =
+        zrbBase::Handle frame =
             makeHandle(std::make_unique<Composite>(source.produce(id), FrameInfo{id, nowNs()}));
-        ZRBHandle dropped = nullptr;
+        zrbBase::Handle dropped;
         bool stop = false;
         int64_t delivered = 0;
         int64_t lost = 0;
@@ -261,22 +252,20 @@ void StreamCore::produceFrames(const FrameSource& source) {
                 stop = true;
             } else {
                 if (queue_.size() >= capacity_) {
-                    dropped = queue_.front();
+                    dropped = std::move(queue_.front());
                     queue_.pop_front();
                     ++lostCount_;
                 }
-                queue_.push_back(std::exchange(handle, nullptr));
+                queue_.push_back(std::move(frame));
                 ++deliveredCount_;
             }
             delivered = deliveredCount_;
             lost = lostCount_;
         }
         frameReady_.notify_one();
-        if (handle != nullptr) {
-            ZRBReleaseReference(handle);
-        }
-        if (dropped != nullptr) {
-            ZRBReleaseReference(dropped);
+        frame.reset();
+        if (dropped) {
+            dropped.reset();
             hub_->emit(ZRCDRIVER_EVENT_FRAME_LOST, "frame lost: no free buffer on " + config_.id);
         }
         if (stop) {
@@ -287,13 +276,8 @@ void StreamCore::produceFrames(const FrameSource& source) {
     }
 }
 
-StreamObject::StreamObject(std::shared_ptr<StreamCore> core) : core_(std::move(core)) {
-    engine_ = makeHandle(std::make_unique<EngineObject>(core_));
-}
-
-StreamObject::~StreamObject() {
-    ZRBReleaseReference(engine_);
-}
+StreamObject::StreamObject(std::shared_ptr<StreamCore> core)
+    : core_(std::move(core)), engine_(makeHandle(std::make_unique<EngineObject>(core_))) {}
 
 std::shared_ptr<NodeMap> StreamObject::nodeMap(std::string_view name) {
     if (name != "TLDatastream") {
@@ -311,4 +295,4 @@ void StreamObject::listInterfaces(InterfaceList& list) {
     list.add(kNodeMapHostInterface, static_cast<NodeMapHost*>(this));
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

@@ -17,8 +17,9 @@
 #include "mock_config.h"
 #include "node_map.h"
 #include "notification_hub.h"
+#include "zrbBase/handle.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 class StreamCore {
 public:
@@ -61,6 +62,9 @@ private:
         std::vector<std::pair<int32_t, std::string>> events_;
     };
 
+    // Sets a running flag and launches the producer once both run; the
+    // flag is cleared again when the launch fails. control_ held.
+    void start(bool& running, EventBatch& events);
     void launchIfReady(EventBatch& events);  // control_ held
     void haltProducer(EventBatch& events);   // control_ held
     void produce(const FrameSource& source) noexcept;
@@ -86,7 +90,7 @@ private:
     bool stopProducer_ = false;
     bool poolRegistered_ = false;
     std::size_t capacity_ = 4;
-    std::deque<ZRBHandle> queue_;
+    std::deque<zrbBase::Handle> queue_;
     uint64_t frameCounter_ = 0;
     int64_t deliveredCount_ = 0;
     int64_t lostCount_ = 0;
@@ -95,10 +99,9 @@ private:
 class StreamObject final : public KitObject, public NodeMapHost {
 public:
     explicit StreamObject(std::shared_ptr<StreamCore> core);
-    ~StreamObject() override;
 
     StreamCore& core() const { return *core_; }
-    ZRBHandle engine() const { return engine_; }
+    ZRBHandle engine() const { return engine_.get(); }
 
     bool hasEnumerableNodeMaps() const override { return true; }
     bool hasLegacyNodeMap() const override { return false; }
@@ -111,7 +114,7 @@ protected:
 
 private:
     std::shared_ptr<StreamCore> core_;
-    ZRBHandle engine_ = nullptr;
+    zrbBase::Handle engine_;
 };
 
 class EngineObject final : public KitObject {
@@ -126,4 +129,4 @@ private:
     std::shared_ptr<StreamCore> core_;
 };
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

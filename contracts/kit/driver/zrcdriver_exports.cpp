@@ -10,7 +10,7 @@
 #include "node_map.h"
 #include "stream.h"
 
-using namespace zrkit;
+using namespace Contracts::Kit;
 
 namespace {
 
@@ -28,19 +28,23 @@ private:
     std::vector<DeviceConfig> devices_;
 };
 
-Ref<DeviceObject> lookupDevice(ZRBHandle handle) {
+ObjectRef<DiscoveryObject> lookupDiscovery(ZRBHandle handle) {
+    return lookup<DiscoveryObject>(handle, kDiscoveryInterface, "discovery");
+}
+
+ObjectRef<DeviceObject> lookupDevice(ZRBHandle handle) {
     return lookup<DeviceObject>(handle, kDeviceInterface, "device");
 }
 
-Ref<StreamObject> lookupStream(ZRBHandle handle) {
+ObjectRef<StreamObject> lookupStream(ZRBHandle handle) {
     return lookup<StreamObject>(handle, kStreamInterface, "stream");
 }
 
-Ref<EngineObject> lookupEngine(ZRBHandle handle) {
+ObjectRef<EngineObject> lookupEngine(ZRBHandle handle) {
     return lookup<EngineObject>(handle, kEngineInterface, "acquisition engine");
 }
 
-Ref<NodeMapHost> lookupHost(ZRBHandle handle) {
+ObjectRef<NodeMapHost> lookupHost(ZRBHandle handle) {
     return lookup<NodeMapHost>(handle, kNodeMapHostInterface, "node map owner");
 }
 
@@ -48,26 +52,15 @@ Ref<NodeMapHost> lookupHost(ZRBHandle handle) {
 template <class Test>
 int32_t capability(ZRBHandle handle, Test test) {
     return boolCall([&] {
-        LookupResult result{};
-        auto host = tryLookup<NodeMapHost>(handle, kNodeMapHostInterface, &result);
-        if (result == LookupResult::NullHandle || result == LookupResult::UnknownHandle) {
-            throwLookupFailure(result, "object");
-        }
+        auto host = lookupIfOffered<NodeMapHost>(handle, kNodeMapHostInterface);
         return host && test(*host);
     });
-}
-
-std::string requireText(const char* text, const char* what) {
-    if (text == nullptr) {
-        throw zrbBase::argument_null(std::string(what) + " must not be null");
-    }
-    return text;
 }
 
 ZRBHandle nodeMapHandle(ZRBHandle object, const char* name) {
     auto host = lookupHost(object);
     auto map = host->nodeMap(requireText(name, "node map name"));
-    return makeHandle(std::make_unique<NodeMapObject>(std::move(map)));
+    return makeHandle(std::make_unique<NodeMapObject>(std::move(map))).release();
 }
 
 }  // namespace
@@ -83,22 +76,21 @@ int32_t ZRCDriverDiscover(uint32_t flags, ZRBHandle* discovery) {
         if ((flags & ZRCDRIVER_DISCOVER_INCLUDE_MOCK) != 0) {
             devices = discoverMockDevices();
         }
-        *discovery = makeHandle(std::make_unique<DiscoveryObject>(std::move(devices)));
+        *discovery = makeHandle(std::make_unique<DiscoveryObject>(std::move(devices))).release();
     });
 }
 
 int32_t ZRCDriverDiscoveryCount(ZRBHandle discovery, size_t* count) {
     return statusCall([&] {
         requireOut(count, "count pointer");
-        *count =
-            lookup<DiscoveryObject>(discovery, kDiscoveryInterface, "discovery")->devices().size();
+        *count = lookupDiscovery(discovery)->devices().size();
     });
 }
 
 int32_t ZRCDriverDiscoveryInfo(ZRBHandle discovery, size_t index, int32_t item, char* buffer,
                                size_t* size) {
     return statusCall([&] {
-        auto ref = lookup<DiscoveryObject>(discovery, kDiscoveryInterface, "discovery");
+        auto ref = lookupDiscovery(discovery);
         if (index >= ref->devices().size()) {
             throw zrbBase::out_of_range("device index out of range");
         }
@@ -111,7 +103,7 @@ int32_t ZRCDriverOpenDevice(const char* accessToken, ZRBHandle* device) {
         requireOut(device, "device out pointer");
         *device = nullptr;
         DeviceConfig config = findMockDevice(requireText(accessToken, "access token"));
-        *device = makeHandle(std::make_unique<DeviceObject>(std::move(config)));
+        *device = makeHandle(std::make_unique<DeviceObject>(std::move(config))).release();
     });
 }
 
@@ -129,14 +121,8 @@ int32_t ZRCDriverHasLegacyNodeMap(ZRBHandle object) {
 }
 
 int32_t ZRCDriverHasNotifications(ZRBHandle object) {
-    return boolCall([&] {
-        LookupResult result{};
-        auto device = tryLookup<DeviceObject>(object, kDeviceInterface, &result);
-        if (result == LookupResult::NullHandle || result == LookupResult::UnknownHandle) {
-            throwLookupFailure(result, "object");
-        }
-        return static_cast<bool>(device);
-    });
+    return boolCall(
+        [&] { return static_cast<bool>(lookupIfOffered<DeviceObject>(object, kDeviceInterface)); });
 }
 
 int32_t ZRCDriverCanDescribeNodeMaps(ZRBHandle object) {
@@ -215,7 +201,7 @@ int32_t ZRCDriverGetStream(ZRBHandle device, int32_t index, ZRBHandle* stream) {
     return statusCall([&] {
         requireOut(stream, "stream out pointer");
         *stream = nullptr;
-        *stream = lookupDevice(device)->stream(index);
+        *stream = lookupDevice(device)->stream(index).release();
     });
 }
 
@@ -223,11 +209,7 @@ int32_t ZRCDriverGetEngine(ZRBHandle stream, ZRBHandle* engine) {
     return statusCall([&] {
         requireOut(engine, "engine out pointer");
         *engine = nullptr;
-        ZRBHandle handle = lookupStream(stream)->engine();
-        if (ZRBAddReference(handle) < 0) {
-            throw zrbBase::handle_error("engine handle lost");
-        }
-        *engine = handle;
+        *engine = shareHandle(lookupStream(stream)->engine(), "engine").release();
     });
 }
 

@@ -2,58 +2,27 @@
 // loader's error or gives an image whose size, plane count and sample width
 // agree with what the decoder reports for the same bytes.
 #include <stb/stb_image.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <span>
-#include <string>
+#include <string_view>
 
 #include "frame_source.h"
 #include "fuzz_check.h"
 #include "jpeg_file.h"
+#include "test_support/files.h"
+#include "test_support/scratch_folder.h"
 #include "zrbBase/exception.h"
 
 namespace {
-
-class ScratchFile {
-public:
-    ScratchFile() {
-        std::error_code error;
-        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "fuzz_image_file-XXXXXX").string();
-        FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-        folder_ = pattern;
-    }
-    ~ScratchFile() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-
-    std::filesystem::path write(const uint8_t* data, size_t size) const {
-        const std::filesystem::path file = folder_ / "image";
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        FUZZ_CHECK(out.good());
-        return file;
-    }
-
-private:
-    std::filesystem::path folder_;
-};
 
 // Inputs claiming more than a megapixel only cost time: their decoding runs
 // the same code as small pictures, and the loader's size limit is covered by
 // the unit tests.
 bool claimsLargePicture(const uint8_t* data, size_t size) {
-    return zrkit::claimedPixels(data, static_cast<int>(size)) > (int64_t{1} << 20);
+    return Contracts::Kit::claimedPixels(data, static_cast<int>(size)) > (int64_t{1} << 20);
 }
 
 struct Reported {
@@ -66,8 +35,8 @@ struct Reported {
 // What the decoder reports for the bytes from their header alone.
 Reported reportedFor(const uint8_t* data, size_t size) {
     const auto bytes = std::as_bytes(std::span(data, size));
-    if (zrkit::looksLikeJpeg(bytes)) {
-        const auto jpeg = zrkit::jpegHeader(bytes);
+    if (Contracts::Kit::looksLikeJpeg(bytes)) {
+        const auto jpeg = Contracts::Kit::jpegHeader(bytes);
         FUZZ_CHECK(jpeg.has_value());
         return {jpeg->width, jpeg->height, jpeg->channels, false};
     }
@@ -85,14 +54,17 @@ Reported reportedFor(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const ScratchFile scratch;
+    // Every input is written, so the folder lies in memory where there is such storage.
+    static const TestSupport::ScratchFolder scratch("fuzz_image_file",
+                                                    TestSupport::ScratchFolder::Storage::Memory);
     if (claimsLargePicture(data, size)) {
         return 0;
     }
-    const std::filesystem::path file = scratch.write(data, size);
-    std::unique_ptr<zrkit::Image> image;
+    const std::filesystem::path file = scratch / "image";
+    TestSupport::writeFile(file, std::string_view(reinterpret_cast<const char*>(data), size));
+    std::unique_ptr<Contracts::Kit::Image> image;
     try {
-        image = zrkit::loadImageFile(file);
+        image = Contracts::Kit::loadImageFile(file);
     } catch (const zrbBase::exception&) {
         return 0;
     }

@@ -11,22 +11,22 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::vector<zrkit::DeviceConfig> devices;
+    std::vector<Contracts::Kit::DeviceConfig> devices;
     try {
-        devices = zrkit::parseMockConfig(text, "/workspace");
+        devices = Contracts::Kit::parseMockConfig(text, "/workspace");
     } catch (const zrbBase::runtime_error& error) {
         FUZZ_CHECK(std::string(error.what()).rfind("ZRMockTL.json: ", 0) == 0);
         return 0;
     }
-    for (const zrkit::DeviceConfig& device : devices) {
+    for (const Contracts::Kit::DeviceConfig& device : devices) {
         FUZZ_CHECK(!device.deviceId.empty() && !device.interfaceId.empty());
-        FUZZ_CHECK(device.width >= 1 && device.width <= zrkit::kMaxImageSide);
-        FUZZ_CHECK(device.height >= 1 && device.height <= zrkit::kMaxImageSide);
+        FUZZ_CHECK(device.width >= 1 && device.width <= Contracts::Kit::kMaxImageSide);
+        FUZZ_CHECK(device.height >= 1 && device.height <= Contracts::Kit::kMaxImageSide);
         FUZZ_CHECK(device.pixelFormat == L"Mono8" || device.pixelFormat == L"Mono16" ||
                    device.pixelFormat == L"RGB8");
         FUZZ_CHECK(device.frameRate >= 0 && device.frameRate <= 100000);
         FUZZ_CHECK(!device.streams.empty());
-        for (const zrkit::StreamConfig& stream : device.streams) {
+        for (const Contracts::Kit::StreamConfig& stream : device.streams) {
             FUZZ_CHECK(!stream.imageDirectory || stream.imageDirectory->is_absolute());
         }
     }

@@ -7,23 +7,36 @@
 #include "node_map.h"
 #include "wide_text.h"
 
-using namespace zrkit;
+using namespace Contracts::Kit;
 
 namespace {
 
-Ref<NodeMapObject> lookupMap(ZRBHandle handle) {
+ObjectRef<NodeMapObject> lookupMap(ZRBHandle handle) {
     return lookup<NodeMapObject>(handle, kNodeMapInterface, "node map");
 }
 
-Ref<NodeObject> lookupNode(ZRBHandle handle) {
+ObjectRef<NodeObject> lookupNode(ZRBHandle handle) {
     return lookup<NodeObject>(handle, kNodeInterface, "node");
 }
 
-std::string requireName(const char* name, const char* what) {
-    if (name == nullptr) {
-        throw zrbBase::argument_null(std::string(what) + " must not be null");
-    }
-    return name;
+// A status entry running body(map, node) on the node behind a handle.
+template <class Body>
+int32_t onNode(ZRBHandle handle, Body&& body) {
+    return statusCall([&] {
+        auto ref = lookupNode(handle);
+        body(ref->map(), ref->node());
+    });
+}
+
+// A status entry writing what read(map, node) gives to an out pointer,
+// which is checked first.
+template <class T, class Read>
+int32_t readNode(ZRBHandle handle, T* out, const char* outName, Read&& read) {
+    return statusCall([&] {
+        requireOut(out, outName);
+        auto ref = lookupNode(handle);
+        *out = read(ref->map(), ref->node());
+    });
 }
 
 }  // namespace
@@ -46,107 +59,69 @@ int32_t ZRGenApiGetNode(ZRBHandle nodeMap, const char* name, ZRBHandle* node) {
         requireOut(node, "node out pointer");
         *node = nullptr;
         auto map = lookupMap(nodeMap);
-        Node* found = map->map().find(requireName(name, "node name"));
-        *node = makeHandle(std::make_unique<NodeObject>(map->shared(), found));
+        Node* found = map->map().find(requireText(name, "node name"));
+        *node = makeHandle(std::make_unique<NodeObject>(map->shared(), found)).release();
     });
 }
 
 int32_t ZRGenApiNodeType(ZRBHandle node, int32_t* type) {
-    return statusCall([&] {
-        requireOut(type, "type pointer");
-        auto ref = lookupNode(node);
-        *type = static_cast<int32_t>(ref->map().type(ref->node()));
-    });
+    return readNode(node, type, "type pointer",
+                    [](NodeMap& map, Node& n) { return static_cast<int32_t>(map.type(n)); });
 }
 
 int32_t ZRGenApiNodeInfoInteger(ZRBHandle node, int32_t item, int64_t* value) {
-    return statusCall([&] {
-        requireOut(value, "value pointer");
-        auto ref = lookupNode(node);
-        *value = ref->map().info(ref->node(), item);
-    });
+    return readNode(node, value, "value pointer",
+                    [item](NodeMap& map, Node& n) { return map.info(n, item); });
 }
 
 int32_t ZRGenApiRegisterUpdateHandler(ZRBHandle node, ZRGenApiUpdateCallback callback,
                                       void* context, uint64_t* cookie) {
-    return statusCall([&] {
-        requireOut(cookie, "cookie pointer");
-        auto ref = lookupNode(node);
-        *cookie = ref->map().addHandler(ref->node(), callback, context);
-    });
+    return readNode(node, cookie, "cookie pointer",
+                    [&](NodeMap& map, Node& n) { return map.addHandler(n, callback, context); });
 }
 
 int32_t ZRGenApiUnregisterUpdateHandler(ZRBHandle node, uint64_t cookie) {
-    return statusCall([&] {
-        auto ref = lookupNode(node);
-        ref->map().removeHandler(ref->node(), cookie);
-    });
+    return onNode(node, [cookie](NodeMap& map, Node& n) { map.removeHandler(n, cookie); });
 }
 
 int32_t ZRGenApiGetInteger(ZRBHandle node, int64_t* value) {
-    return statusCall([&] {
-        requireOut(value, "value pointer");
-        auto ref = lookupNode(node);
-        *value = ref->map().getInteger(ref->node());
-    });
+    return readNode(node, value, "value pointer",
+                    [](NodeMap& map, Node& n) { return map.getInteger(n); });
 }
 
 int32_t ZRGenApiSetInteger(ZRBHandle node, int64_t value) {
-    return statusCall([&] {
-        auto ref = lookupNode(node);
-        ref->map().setInteger(ref->node(), value);
-    });
+    return onNode(node, [value](NodeMap& map, Node& n) { map.setInteger(n, value); });
 }
 
 int32_t ZRGenApiGetFloat(ZRBHandle node, double* value) {
-    return statusCall([&] {
-        requireOut(value, "value pointer");
-        auto ref = lookupNode(node);
-        *value = ref->map().getFloat(ref->node());
-    });
+    return readNode(node, value, "value pointer",
+                    [](NodeMap& map, Node& n) { return map.getFloat(n); });
 }
 
 int32_t ZRGenApiSetFloat(ZRBHandle node, double value) {
-    return statusCall([&] {
-        auto ref = lookupNode(node);
-        ref->map().setFloat(ref->node(), value);
-    });
+    return onNode(node, [value](NodeMap& map, Node& n) { map.setFloat(n, value); });
 }
 
 int32_t ZRGenApiGetBoolean(ZRBHandle node, int32_t* value) {
-    return statusCall([&] {
-        requireOut(value, "value pointer");
-        auto ref = lookupNode(node);
-        *value = ref->map().getBoolean(ref->node()) ? 1 : 0;
-    });
+    return readNode(node, value, "value pointer",
+                    [](NodeMap& map, Node& n) { return map.getBoolean(n) ? 1 : 0; });
 }
 
 int32_t ZRGenApiSetBoolean(ZRBHandle node, int32_t value) {
-    return statusCall([&] {
-        auto ref = lookupNode(node);
-        ref->map().setBoolean(ref->node(), value != 0);
-    });
+    return onNode(node, [value](NodeMap& map, Node& n) { map.setBoolean(n, value != 0); });
 }
 
 int32_t ZRGenApiExecute(ZRBHandle node) {
-    return statusCall([&] {
-        auto ref = lookupNode(node);
-        ref->map().execute(ref->node());
-    });
+    return onNode(node, [](NodeMap& map, Node& n) { map.execute(n); });
 }
 
 int32_t ZRGenApiToString(ZRBHandle node, wchar_t* buffer, size_t* length) {
-    return statusCall([&] {
-        auto ref = lookupNode(node);
-        copyOut(ref->map().toString(ref->node()), buffer, length);
-    });
+    return onNode(node, [&](NodeMap& map, Node& n) { copyOut(map.toString(n), buffer, length); });
 }
 
 int32_t ZRGenApiFromString(ZRBHandle node, const wchar_t* text) {
     return statusCall([&] {
-        if (text == nullptr) {
-            throw zrbBase::argument_null("text must not be null");
-        }
+        requireOut(text, "text");
         auto ref = lookupNode(node);
         ref->map().fromString(ref->node(), text);
     });
@@ -156,8 +131,8 @@ int32_t ZRGenApiCreateNodeMap(const char* name, ZRBHandle* nodeMap) {
     return statusCall([&] {
         requireOut(nodeMap, "node map out pointer");
         *nodeMap = nullptr;
-        auto map = std::make_shared<NodeMap>(requireName(name, "node map name"));
-        *nodeMap = makeHandle(std::make_unique<NodeMapObject>(std::move(map)));
+        auto map = std::make_shared<NodeMap>(requireText(name, "node map name"));
+        *nodeMap = makeHandle(std::make_unique<NodeMapObject>(std::move(map))).release();
     });
 }
 
@@ -170,7 +145,7 @@ int32_t ZRGenApiAddNode(ZRBHandle nodeMap, const char* name, int32_t type, int64
             throw zrbBase::invalid_argument("invalid node type");
         }
         Node& node =
-            map.addNode(requireName(name, "node name"), static_cast<NodeType>(type), info15);
+            map.addNode(requireText(name, "node name"), static_cast<NodeType>(type), info15);
         if (value != nullptr && type != ZRGENAPI_NODE_ENUMERATION &&
             type != ZRGENAPI_NODE_COMMAND) {
             // Initial values go in as text; category and entry texts are fixed.
@@ -185,12 +160,10 @@ int32_t ZRGenApiAddNode(ZRBHandle nodeMap, const char* name, int32_t type, int64
 
 int32_t ZRGenApiAddEnumEntry(ZRBHandle nodeMap, const char* enumeration, const wchar_t* symbol) {
     return statusCall([&] {
-        if (symbol == nullptr) {
-            throw zrbBase::argument_null("symbol must not be null");
-        }
+        requireOut(symbol, "symbol");
         auto ref = lookupMap(nodeMap);
         NodeMap& map = ref->map();
-        const std::string owner = requireName(enumeration, "enumeration name");
+        const std::string owner = requireText(enumeration, "enumeration name");
         const bool first = map.find(owner)->enumSymbols.empty();
         map.addEnumEntry(owner, symbol);
         if (first) {

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <vector>
 
-namespace zrkit {
+#include "zrbBase/exception.h"
+
+namespace Contracts::Kit {
 
 namespace {
 
@@ -35,15 +37,15 @@ std::unique_ptr<Image> createImageMap(const Image& source, const ZRCImgRect& are
     const auto rows = nearestIndices(area.top, area.bottom - area.top + 1, newHeight);
     const auto sample = static_cast<std::size_t>(bytesPerSample(source.dataType()));
     for (int32_t p = 0; p < source.planes(); ++p) {
-        const PlaneAccess& from = source.plane(p);
-        const PlaneAccess& to = target->plane(p);
+        const zrbBase::PlaneAccess& from = source.plane(p);
+        const zrbBase::PlaneAccess& to = target->plane(p);
         std::vector<std::ptrdiff_t> columnOffsets(columns.size());
         for (std::size_t i = 0; i < columns.size(); ++i) {
             columnOffsets[i] = columns[i] * from.xinc;
         }
         for (int32_t y = 0; y < newHeight; ++y) {
-            const std::byte* sourceRow = from.base + rows[y] * from.yinc;
-            std::byte* targetRow = to.base + y * to.yinc;
+            const std::byte* sourceRow = from.at(0, rows[y]);
+            std::byte* targetRow = to.at(0, y);
             if (sample == 1) {
                 for (int32_t x = 0; x < newWidth; ++x) {
                     targetRow[x] = sourceRow[columnOffsets[x]];
@@ -58,4 +60,4 @@ std::unique_ptr<Image> createImageMap(const Image& source, const ZRCImgRect& are
     return target;
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

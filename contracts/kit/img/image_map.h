@@ -5,11 +5,11 @@
 #include "ZRCImg.h"
 #include "image.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 // A planar copy of the inclusive area at newWidth x newHeight; each target
 // pixel takes the source pixel nearest to its centre.
 std::unique_ptr<Image> createImageMap(const Image& source, const ZRCImgRect& area, int32_t newWidth,
                                       int32_t newHeight);
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

@@ -6,7 +6,7 @@
 #include "image_map.h"
 #include "kit_object.h"
 
-using namespace zrkit;
+using namespace Contracts::Kit;
 
 extern "C" {
 
@@ -15,7 +15,7 @@ int32_t ZRCImgCreate(int32_t width, int32_t height, int32_t planes, uint32_t dat
     return statusCall([&] {
         requireOut(image, "image out pointer");
         *image = nullptr;
-        *image = makeHandle(Image::create(width, height, planes, dataType, layout));
+        *image = makeHandle(Image::create(width, height, planes, dataType, layout)).release();
     });
 }
 
@@ -62,14 +62,8 @@ int32_t ZRCImgBitsPerPixel(uint32_t dataType) {
 }
 
 int32_t ZRCImgIsImage(ZRCImgHandle object) {
-    return boolCall([&] {
-        LookupResult result{};
-        auto ref = tryLookup<Image>(object, kImageInterface, &result);
-        if (result == LookupResult::NullHandle || result == LookupResult::UnknownHandle) {
-            throwLookupFailure(result, "object");
-        }
-        return static_cast<bool>(ref);
-    });
+    return boolCall(
+        [&] { return static_cast<bool>(lookupIfOffered<Image>(object, kImageInterface)); });
 }
 
 int32_t ZRCImgGetImageVPA(ZRCImgHandle image, int32_t plane, void** base,
@@ -94,7 +88,7 @@ int32_t ZRCImgCreateImageMap(ZRCImgHandle image, const ZRCImgRect* area, int32_t
         *map = nullptr;
         requireOut(area, "area");
         auto ref = lookupImage(image);
-        *map = makeHandle(createImageMap(*ref, *area, newWidth, newHeight));
+        *map = makeHandle(createImageMap(*ref, *area, newWidth, newHeight)).release();
         return true;
     });
 }

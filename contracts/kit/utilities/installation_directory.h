@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 // The ZRB variable when set and not empty, else the folder holding the
 // kit's libraries, or its parent when that folder is "Applications".
 std::filesystem::path installationDirectory();
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

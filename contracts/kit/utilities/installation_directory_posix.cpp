@@ -6,7 +6,7 @@
 #include "installation_directory.h"
 #include "zrbBase/exception.h"
 
-namespace zrkit {
+namespace Contracts::Kit {
 
 std::filesystem::path installationDirectory() {
     if (const char* zrb = std::getenv("ZRB"); zrb != nullptr && *zrb != '\0') {
@@ -25,4 +25,4 @@ std::filesystem::path installationDirectory() {
     return folder;
 }
 
-}  // namespace zrkit
+}  // namespace Contracts::Kit

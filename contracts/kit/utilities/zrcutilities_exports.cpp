@@ -9,7 +9,7 @@
 #include "installation_directory.h"
 #include "wide_text.h"
 
-using namespace zrkit;
+using namespace Contracts::Kit;
 
 extern "C" {
 
@@ -33,7 +33,7 @@ int32_t ZRCUtilitiesLinearAccess(ZRCImgHandle image, int32_t plane, void** base,
         requireOut(xinc, "xinc out pointer");
         requireOut(yinc, "yinc out pointer");
         auto ref = lookupImage(image);
-        const PlaneAccess& access = ref->plane(plane);
+        const zrbBase::PlaneAccess& access = ref->plane(plane);
         *base = access.base;
         *xinc = access.xinc;
         *yinc = access.yinc;
