@@ -8,16 +8,20 @@
 #include <stdexcept>
 #include <string>
 
-#include "fuzz_support.h"
+#include "fuzz_check.h"
 #include "telemetry/collector_config.h"
 #include "telemetry/file_text.h"
+#include "test_support/files.h"
+#include "test_support/scratch_folder.h"
 
 using namespace Telemetry;
+using TestSupport::ScratchFolder;
+using TestSupport::writeFile;
 
 namespace {
 
-const fuzzsupport::ScratchFolder& scratch() {
-    static const fuzzsupport::ScratchFolder folder("fuzz_collector_config");
+const ScratchFolder& scratch() {
+    static const ScratchFolder folder("fuzz_collector_config", ScratchFolder::Storage::Memory);
     return folder;
 }
 
@@ -38,15 +42,15 @@ bool sameComponentSet(const ComponentList& list, const ComponentList& defaults) 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The default export paths (and the folder they create) stay in scratch.
-    ::setenv("TMP", (scratch().path() / "tmp").c_str(), 1);
+    ::setenv("TMP", (scratch() / "tmp").c_str(), 1);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const ComponentList defaults = defaultCollectorComponents();
-    const auto input = scratch().path() / "input.yaml";
-    const auto saved = scratch().path() / "ZROTelColConf.yaml";
-    fuzzsupport::writeBytes(input, fuzzsupport::asText(data, size));
+    const auto input = scratch() / "input.yaml";
+    const auto saved = scratch() / "ZROTelColConf.yaml";
+    writeFile(input, {reinterpret_cast<const char*>(data), size});
 
     ComponentList list;
     try {
@@ -59,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(sameComponentSet(list, defaults));
 
     const std::string text = buildCollectorYaml(list);
-    fuzzsupport::writeBytes(saved, "previous content");
+    writeFile(saved, "previous content");
     writeCollectorConfig(list, saved);
     FUZZ_CHECK(readFileText(saved) == text);
     const ComponentList reloaded = loadCollectorComponents(saved);

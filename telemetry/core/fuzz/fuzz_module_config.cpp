@@ -4,17 +4,22 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_support.h"
+#include "fuzz_check.h"
 #include "telemetry/file_text.h"
 #include "telemetry/module_config.h"
+#include "test_support/files.h"
+#include "test_support/scratch_folder.h"
 
 using namespace Telemetry;
+using TestSupport::folderEntries;
+using TestSupport::ScratchFolder;
+using TestSupport::writeFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const fuzzsupport::ScratchFolder scratch("fuzz_module_config");
-    const auto input = scratch.path() / "input.json";
-    const auto saved = scratch.path() / "ZRTelemetryConf.json";
-    fuzzsupport::writeBytes(input, fuzzsupport::asText(data, size));
+    static const ScratchFolder scratch("fuzz_module_config", ScratchFolder::Storage::Memory);
+    const auto input = scratch / "input.json";
+    const auto saved = scratch / "ZRTelemetryConf.json";
+    writeFile(input, {reinterpret_cast<const char*>(data), size});
 
     ModuleConfig config;
     try {
@@ -27,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(config.globalLogLevel >= DEBUG && config.globalLogLevel <= FATAL);
 
     const std::string previous = "previous content";
-    fuzzsupport::writeBytes(saved, previous);
+    writeFile(saved, previous);
     std::string expected;
     try {
         expected = toJson(config).dump(4);
@@ -40,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(again.id == 316);
         }
         FUZZ_CHECK(readFileText(saved) == previous);
-        FUZZ_CHECK(fuzzsupport::entryCount(scratch.path()) == 2);
+        FUZZ_CHECK(folderEntries(scratch.path()).size() == 2);
         return 0;
     }
     writeModuleConfig(config, saved);
     FUZZ_CHECK(readFileText(saved) == expected);
-    FUZZ_CHECK(fuzzsupport::entryCount(scratch.path()) == 2);
+    FUZZ_CHECK(folderEntries(scratch.path()).size() == 2);
     FUZZ_CHECK(loadModuleConfig(saved) == config);
     return 0;
 }

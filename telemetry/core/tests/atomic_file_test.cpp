@@ -3,26 +3,32 @@
 
 #include <stdexcept>
 
-#include "scratch_env.h"
 #include "telemetry/atomic_file.h"
+#include "test_support/files.h"
+#include "test_support/scratch_folder.h"
 
 using Telemetry::writeFileAtomically;
+namespace fs = std::filesystem;
+using TestSupport::ScratchFolder;
+using TestSupport::folderEntries;
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 TEST(AtomicFile, CreatesAndReplacesWithoutLeftovers) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     const fs::path file = scratch.path() / "conf.json";
     writeFileAtomically(file, "first, longer content");
     writeFileAtomically(file, "second");
-    EXPECT_EQ(readText(file), "second");
+    EXPECT_EQ(readFile(file), "second");
     EXPECT_EQ(folderEntries(scratch.path()), std::vector<std::string>{"conf.json"});
 }
 
 TEST(AtomicFile, FailureKeepsTheOldFileAndNamesIt) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     // A folder that cannot be replaced by a file makes the final step fail
     // even for root, after the temporary file has been written.
     const fs::path target = scratch.path() / "conf.json";
-    writeText(target / "keep", "old");
+    writeFile(target / "keep", "old");
     try {
         writeFileAtomically(target, "new");
         FAIL() << "expected a write error";
@@ -30,31 +36,31 @@ TEST(AtomicFile, FailureKeepsTheOldFileAndNamesIt) {
         EXPECT_NE(std::string(error.what()).find("\"" + target.string() + "\""), std::string::npos)
             << error.what();
     }
-    EXPECT_EQ(readText(target / "keep"), "old");
+    EXPECT_EQ(readFile(target / "keep"), "old");
     EXPECT_EQ(folderEntries(scratch.path()), std::vector<std::string>{"conf.json"});
 }
 
 TEST(AtomicFile, MissingFolderIsAnError) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     EXPECT_THROW(writeFileAtomically(scratch.path() / "absent" / "conf.json", "x"),
                  std::runtime_error);
 }
 
 TEST(AtomicFile, WritesThroughSymbolicLinks) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     const fs::path real = scratch.path() / "real.yaml";
     const fs::path link = scratch.path() / "link.yaml";
-    writeText(real, "old");
+    writeFile(real, "old");
     fs::create_symlink("real.yaml", link);
     writeFileAtomically(link, "new");
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readText(real), "new");
+    EXPECT_EQ(readFile(real), "new");
 }
 
 TEST(AtomicFile, KeepsPermissionsAndMakesTheFileWritable) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     const fs::path file = scratch.path() / "conf.json";
-    writeText(file, "old");
+    writeFile(file, "old");
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
     writeFileAtomically(file, "new");
     EXPECT_EQ(fs::status(file).permissions(),

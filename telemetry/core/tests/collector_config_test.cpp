@@ -3,9 +3,11 @@
 #include <functional>
 #include <stdexcept>
 
-#include "scratch_env.h"
 #include "telemetry/collector_config.h"
 #include "telemetry/collector_yaml.h"
+#include "test_support/files.h"
+#include "test_support/scoped_env.h"
+#include "test_support/scratch_folder.h"
 
 namespace Telemetry {
 // Readable failure output.
@@ -17,13 +19,18 @@ void PrintTo(const CollectorComponent& c, std::ostream* os) {
 }  // namespace Telemetry
 
 using namespace Telemetry;
+namespace fs = std::filesystem;
+using TestSupport::ScopedEnv;
+using TestSupport::ScratchFolder;
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 namespace {
 
 // Default export paths go under TMP; each test gets its own.
 class CollectorConfig : public ::testing::Test {
 protected:
-    ScratchDir scratch;
+    ScratchFolder scratch;
     ScopedEnv tmp{"TMP", scratch.path().string()};
 
     std::string exportPath(const char* file) const {
@@ -31,7 +38,7 @@ protected:
     }
 
     ComponentList loadText(const std::string& yaml) {
-        writeText(scratch.path() / "conf.yaml", yaml);
+        writeFile(scratch.path() / "conf.yaml", yaml);
         return loadCollectorComponents(scratch.path() / "conf.yaml");
     }
 
@@ -232,12 +239,12 @@ TEST_F(CollectorConfig, TextThatIsNotUtf8IsRefused) {
                                      std::string("ok\xF0\x9F\x98")}) {    // cut short
         ComponentList list = defaultCollectorComponents();
         setComponentPath(list, "file/logs", value);
-        writeText(file, "previous");
+        writeFile(file, "previous");
         EXPECT_NE(errorOf([&] {
                       writeCollectorConfig(list, file);
                   }).find("cannot write the collector configuration: invalid UTF-8 byte at index"),
                   std::string::npos);
-        EXPECT_EQ(readText(file), "previous");
+        EXPECT_EQ(readFile(file), "previous");
 
         const ComponentList loaded =
             loadText("exporters: {file/logs: {path: \"" + value +
@@ -265,10 +272,10 @@ TEST_F(CollectorConfig, NoncharactersAreRefused) {
     for (const auto& c : cases) {
         ComponentList list = defaultCollectorComponents();
         setComponentPath(list, "file/logs", c.value);
-        writeText(file, "previous");
+        writeFile(file, "previous");
         EXPECT_EQ(errorOf([&] { writeCollectorConfig(list, file); }),
                   "cannot write the collector configuration: " + c.error);
-        EXPECT_EQ(readText(file), "previous");
+        EXPECT_EQ(readFile(file), "previous");
     }
     // Read from a file, such a value is skipped like text that is not UTF-8;
     // the characters next to them still round-trip.

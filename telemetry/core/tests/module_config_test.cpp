@@ -2,16 +2,22 @@
 
 #include <stdexcept>
 
-#include "scratch_env.h"
 #include "telemetry/module_config.h"
+#include "test_support/files.h"
+#include "test_support/scratch_folder.h"
 
 using namespace Telemetry;
+namespace fs = std::filesystem;
+using TestSupport::ScratchFolder;
+using TestSupport::folderEntries;
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 namespace {
 
 ModuleConfig loadText(const std::string& json) {
-    ScratchDir scratch;
-    writeText(scratch.path() / "conf.json", json);
+    ScratchFolder scratch;
+    writeFile(scratch.path() / "conf.json", json);
     return loadModuleConfig(scratch.path() / "conf.json");
 }
 
@@ -35,7 +41,7 @@ constexpr const char* defaultsText = R"({
 }  // namespace
 
 TEST(ModuleConfigLoad, MissingFileOrPathGivesDefaults) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     EXPECT_EQ(loadModuleConfig({}), ModuleConfig{});
     EXPECT_EQ(loadModuleConfig(scratch.path() / "absent.json"), ModuleConfig{});
     EXPECT_TRUE(fs::is_empty(scratch.path()));
@@ -90,9 +96,9 @@ TEST(ModuleConfigLoad, ReportsTheLibrarysErrors) {
 }
 
 TEST(ModuleConfigWrite, DefaultsAreWrittenExactly) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     writeModuleConfig(ModuleConfig{}, scratch.path() / "conf.json");
-    EXPECT_EQ(readText(scratch.path() / "conf.json"), defaultsText);
+    EXPECT_EQ(readFile(scratch.path() / "conf.json"), defaultsText);
 }
 
 TEST(ModuleConfigWrite, SortsKeysAndMapsUnknownValues) {
@@ -127,7 +133,7 @@ TEST(ModuleConfigWrite, SortsKeysAndMapsUnknownValues) {
 }
 
 TEST(ModuleConfigWrite, RoundTrips) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     const ModuleConfig config = makeConfig(
         On, Off, INFO, {{"ModAlder", {On, On, DEBUG}}, {"l\xc3\xa4rch", {Off, On, WARN}}});
     writeModuleConfig(config, scratch.path() / "conf.json");
@@ -135,9 +141,9 @@ TEST(ModuleConfigWrite, RoundTrips) {
 }
 
 TEST(ModuleConfigWrite, InvalidUtf8FailsAndKeepsTheOldFile) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     const fs::path file = scratch.path() / "conf.json";
-    writeText(file, defaultsText);
+    writeFile(file, defaultsText);
     ModuleConfig config;
     config.addModule("Mod\xe9le");  // Latin-1, not UTF-8
     try {
@@ -148,7 +154,7 @@ TEST(ModuleConfigWrite, InvalidUtf8FailsAndKeepsTheOldFile) {
         EXPECT_NE(std::string(error.what()).find("invalid UTF-8 byte at index "),
                   std::string::npos);
     }
-    EXPECT_EQ(readText(file), defaultsText);
+    EXPECT_EQ(readFile(file), defaultsText);
     EXPECT_EQ(folderEntries(scratch.path()), std::vector<std::string>{"conf.json"});
 }
 

@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
-#include "scratch_env.h"
 #include "telemetry/paths.h"
+#include "test_support/files.h"
+#include "test_support/scoped_env.h"
+#include "test_support/scratch_folder.h"
 
 using namespace Telemetry;
+namespace fs = std::filesystem;
+using TestSupport::CurrentFolder;
+using TestSupport::ScopedEnv;
+using TestSupport::ScratchFolder;
+using TestSupport::writeFile;
 
 TEST(Paths, ConfigPathsAreEmptyWithoutDataDirectory) {
     for (const auto& value : std::vector<std::optional<std::string>>{std::nullopt, ""}) {
@@ -16,7 +26,7 @@ TEST(Paths, ConfigPathsAreEmptyWithoutDataDirectory) {
 }
 
 TEST(Paths, ConfigPathsCreateTheConfigFolderOnly) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     const fs::path data = scratch.path() / "new" / "data";
     ScopedEnv env("ZRBDATA", data.string());
 
@@ -27,15 +37,15 @@ TEST(Paths, ConfigPathsCreateTheConfigFolderOnly) {
 }
 
 TEST(Paths, TrailingSeparatorDoesNotDouble) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     ScopedEnv env("ZRBDATA", scratch.path().string() + "/");
     EXPECT_EQ(moduleConfigPath().string(),
               (scratch.path() / "config" / "ZRTelemetryConf.json").string());
 }
 
 TEST(Paths, FolderCreationFailureNamesOperationAndFolder) {
-    ScratchDir scratch;
-    writeText(scratch.path() / "file", "x");  // a file where a folder must go
+    ScratchFolder scratch;
+    writeFile(scratch.path() / "file", "x");  // a file where a folder must go
     ScopedEnv env("ZRBDATA", (scratch.path() / "file").string());
     try {
         moduleConfigPath();
@@ -62,7 +72,7 @@ TEST(Paths, CollectorExecutableNeedsInstallationDirectory) {
 }
 
 TEST(Paths, ExportPathsUnderTmpAndRelativeWithoutIt) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     {
         ScopedEnv tmp("TMP", scratch.path().string());
         EXPECT_EQ(defaultLogsExportPath(), scratch.path() / "zrtelemetry" / "logs_exports.log");
@@ -71,12 +81,11 @@ TEST(Paths, ExportPathsUnderTmpAndRelativeWithoutIt) {
         EXPECT_TRUE(fs::is_directory(scratch.path() / "zrtelemetry"));
     }
     ScopedEnv tmp("TMP", std::nullopt);
-    const fs::path oldCwd = fs::current_path();
     fs::create_directory(scratch.path() / "cwd");
-    fs::current_path(scratch.path() / "cwd");
-    const fs::path logs = defaultLogsExportPath();
-    fs::current_path(oldCwd);
+    {
+        const CurrentFolder cwd(scratch.path() / "cwd");
+        EXPECT_EQ(defaultLogsExportPath(), fs::path("zrtelemetry/logs_exports.log"));
+    }
     EXPECT_TRUE(defaultExportDirectory().empty());
-    EXPECT_EQ(logs, fs::path("zrtelemetry/logs_exports.log"));
     EXPECT_TRUE(fs::is_directory(scratch.path() / "cwd" / "zrtelemetry"));
 }

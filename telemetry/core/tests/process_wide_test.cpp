@@ -2,24 +2,31 @@
 // suite is its own executable.
 #include <gtest/gtest.h>
 
-#include "scratch_env.h"
 #include "telemetry/collector_config.h"
 #include "telemetry/module_config.h"
+#include "test_support/files.h"
+#include "test_support/scoped_env.h"
+#include "test_support/scratch_folder.h"
 
 using namespace Telemetry;
+namespace fs = std::filesystem;
+using TestSupport::ScopedEnv;
+using TestSupport::ScratchFolder;
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 TEST(ProcessWide, ModuleConfigRetriesAfterAFailedLoadAndIsNeverReread) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     ScopedEnv data("ZRBDATA", scratch.path().string());
     const fs::path file = scratch.path() / "config" / "ZRTelemetryConf.json";
-    writeText(file, "{broken");
+    writeFile(file, "{broken");
     EXPECT_THROW(moduleConfig(), nlohmann::json::parse_error);
 
-    writeText(file, R"({"global_logging": "On"})");
+    writeFile(file, R"({"global_logging": "On"})");
     ModuleConfig& config = moduleConfig();
     EXPECT_EQ(config.globalLogging, On);
 
-    writeText(file, R"({"global_logging": "Off"})");
+    writeFile(file, R"({"global_logging": "Off"})");
     EXPECT_EQ(&moduleConfig(), &config);
     EXPECT_EQ(moduleConfig().globalLogging, On);
 
@@ -35,11 +42,11 @@ TEST(ProcessWide, ModuleConfigRetriesAfterAFailedLoadAndIsNeverReread) {
 }
 
 TEST(ProcessWide, CollectorComponentsRetryAfterAFailedLoad) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     ScopedEnv data("ZRBDATA", scratch.path().string());
     ScopedEnv tmp("TMP", scratch.path().string());
     const fs::path file = scratch.path() / "config" / "ZROTelColConf.yaml";
-    writeText(file, "exporters: {}\n");
+    writeFile(file, "exporters: {}\n");
     EXPECT_THROW(collectorComponents(), std::out_of_range);
 
     fs::remove(file);
@@ -50,6 +57,6 @@ TEST(ProcessWide, CollectorComponentsRetryAfterAFailedLoad) {
     setComponentEndpoint("otlp/traces", "remote:4317");
     EXPECT_EQ(activeIdList(TracesExporter), "[file/traces, otlp/traces]");
     saveCollectorConfig();
-    EXPECT_EQ(readText(file), buildCollectorYaml());
+    EXPECT_EQ(readFile(file), buildCollectorYaml());
     EXPECT_EQ(loadCollectorComponents(file), list);
 }

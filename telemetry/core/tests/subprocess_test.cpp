@@ -16,9 +16,11 @@
 
 #include "command_line.h"
 #include "telemetry/subprocess.h"
+#include "test_support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using Telemetry::SubProcess;
+using TestSupport::ScratchFolder;
 
 namespace {
 
@@ -114,8 +116,8 @@ TEST(SubProcess, FoldsCrLfPairsAndKeepsLoneCarriageReturns) {
 }
 
 TEST(SubProcess, CarriageReturnEndingAChunkIsKept) {
-    const fs::path gate = fs::path(ZR_BUILD_DIR) / "tests" / "subprocess_split_gate";
-    fs::remove(gate);
+    const ScratchFolder scratch;
+    const fs::path gate = scratch / "gate";
     auto child = startChild({"split-crlf", quoted(gate.string())});
     EXPECT_EQ(outputUntil(*child, "a"), "a\r");
     std::ofstream{gate};
@@ -179,17 +181,16 @@ TEST(SubProcess, ChildGetsOnlyItsStandardHandlesAndItsOwnGroup) {
 }
 
 TEST(SubProcess, QuotedPathWithBlanksStarts) {
-    const fs::path dir = fs::path(ZR_BUILD_DIR) / "tests" / "sub process fixture";
-    fs::create_directories(dir);
+    const ScratchFolder dir("sub process fixture");
     const fs::path copy = dir / "child copy";
-    fs::copy_file(kChild, copy, fs::copy_options::overwrite_existing);
+    fs::copy_file(kChild, copy);
     SubProcess child({quoted(copy.string()), "args", "\"x y\"", "z"});
     EXPECT_EQ(outputUntilExit(child), "[x y][z]");
     EXPECT_EQ(child.exitCode(), 0U);
 }
 
 TEST(SubProcess, FailuresReleaseEverythingTheyCreated) {
-    const fs::path notExecutable = fs::path(ZR_TEST_DIR) / "subprocess_tests.cpp";
+    const fs::path notExecutable = fs::path(ZR_TEST_DIR) / "subprocess_test.cpp";
     struct Case {
         std::vector<std::string> arguments;
         std::string message;
