@@ -1,10 +1,10 @@
 #include <exception>
 #include <iostream>
 
-#include "Parser.h"
+#include "parser.h"
 
 int main(int argc, char** argv) {
-    Parser parser;
+    Telemetry::Parser parser;
     try {
         parser.execute(argc, argv);
     } catch (const std::exception& error) {

@@ -1,13 +1,13 @@
+#include "parser.h"
+
 #include <iostream>
 #include <stdexcept>
 
-#include "Parser.h"
-#include "keywords.h"
 #include "run_mode.h"
+#include "telemetry/keywords.h"
 #include "usage_text.h"
 
-using namespace Telemetry;
-
+namespace Telemetry {
 namespace {
 
 // "on"/"off" in any case; anything else is refused with the action's name.
@@ -37,6 +37,42 @@ std::string takeFront(std::deque<std::string>& queue) {
     std::string front = std::move(queue.front());
     queue.pop_front();
     return front;
+}
+
+// The operations behind "modules" and "components": the same language on
+// different files.
+struct TargetOperations {
+    const char* mode;  // as messages name it
+    void (Parser::*list)();
+    void (Parser::*print)();
+    void (Parser::*act)(std::deque<std::string>&, const std::string&);
+    void (Parser::*save)();
+};
+
+constexpr TargetOperations kModuleOperations{"modules", &Parser::listModules,
+                                             &Parser::printModuleConfig,
+                                             &Parser::handleModuleAction, &Parser::saveModules};
+constexpr TargetOperations kComponentOperations{
+    "components", &Parser::listComponents, &Parser::printComponentConfig,
+    &Parser::handleComponentAction, &Parser::saveComponents};
+
+// "<mode> list", "<mode> config", or "<mode> <name> <action> [value]", which
+// is saved.
+void executeTarget(Parser& parser, std::deque<std::string>& queue,
+                   const TargetOperations& operations) {
+    if (queue.empty()) {
+        throw std::runtime_error(std::string("missing argument for \"") + operations.mode + "\"");
+    }
+    const std::string target = toUpperAscii(queue.front());
+    if (target == "LIST") {
+        (parser.*operations.list)();
+    } else if (target == "CONFIG") {
+        (parser.*operations.print)();
+    } else {
+        const std::string name = takeFront(queue);
+        (parser.*operations.act)(queue, name);
+        (parser.*operations.save)();
+    }
 }
 
 }  // namespace
@@ -133,33 +169,9 @@ void Parser::execute(int argc, const char* const* argv) {
     if (mode == "RUN") {
         runCollector();
     } else if (mode == "MODULES") {
-        if (queue.empty()) {
-            throw std::runtime_error("missing argument for \"modules\"");
-        }
-        const std::string target = toUpperAscii(queue.front());
-        if (target == "LIST") {
-            listModules();
-        } else if (target == "CONFIG") {
-            printModuleConfig();
-        } else {
-            const std::string name = takeFront(queue);
-            handleModuleAction(queue, name);
-            saveModules();
-        }
+        executeTarget(*this, queue, kModuleOperations);
     } else if (mode == "COMPONENTS") {
-        if (queue.empty()) {
-            throw std::runtime_error("missing argument for \"components\"");
-        }
-        const std::string target = toUpperAscii(queue.front());
-        if (target == "LIST") {
-            listComponents();
-        } else if (target == "CONFIG") {
-            printComponentConfig();
-        } else {
-            const std::string id = takeFront(queue);
-            handleComponentAction(queue, id);
-            saveComponents();
-        }
+        executeTarget(*this, queue, kComponentOperations);
     } else if (mode == "GLOBAL") {
         handleGlobalAction(queue);
         saveModules();
@@ -229,3 +241,5 @@ void Parser::handleGlobalAction(std::deque<std::string>& queue) {
         throw std::runtime_error("invalid global module action");
     }
 }
+
+}  // namespace Telemetry

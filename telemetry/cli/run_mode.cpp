@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "Parser.h"
 #include "console_keys.h"
+#include "parser.h"
 #include "stop_signals.h"
 #include "telemetry/paths.h"
 #include "telemetry/subprocess.h"

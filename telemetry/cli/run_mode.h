@@ -1,8 +1,8 @@
 #pragma once
 
-class Parser;
-
 namespace Telemetry {
+
+class Parser;
 
 // The run mode of signetactl (Parser::runCollector): saves both
 // configuration files through the parser, runs the collector and echoes its

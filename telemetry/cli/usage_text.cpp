@@ -1,6 +1,8 @@
 #include "usage_text.h"
 
+namespace Telemetry {
 namespace {
+
 // Kept byte for byte, trailing blanks and the stray quote included: scripts
 // and users compare it as printed.
 constexpr std::string_view text =
@@ -50,8 +52,11 @@ constexpr std::string_view text =
     "\n"
     "  FooCLI -h\n"
     "      Show this help message and exit\n";
+
 }  // namespace
 
 std::string_view usageText() {
     return text;
 }
+
+}  // namespace Telemetry

@@ -4,6 +4,7 @@
 
 #include "telemetry/atomic_file.h"
 #include "telemetry/file_text.h"
+#include "telemetry/keywords.h"
 #include "telemetry/paths.h"
 
 namespace Telemetry {
@@ -25,6 +26,37 @@ LogLevel levelFromJson(const json& value) {
     return levelFromString(value.get<std::string>());
 }
 
+// The keys of the three settings: of the globals at the top level, of a
+// module inside its entry.
+struct SettingsKeys {
+    const char* tracing;
+    const char* logging;
+    const char* loglevel;
+};
+constexpr SettingsKeys kGlobalKeys{"global_tracing", "global_logging", "global_loglevel"};
+constexpr SettingsKeys kModuleKeys{"tracing", "logging", "loglevel"};
+
+// Takes the settings present in `object`; absent keys leave theirs unchanged.
+void readSettings(const json& object, const SettingsKeys& keys, OnOff& tracing, OnOff& logging,
+                  LogLevel& level) {
+    if (const auto it = object.find(keys.tracing); it != object.end()) {
+        tracing = onOffFromJson(*it);
+    }
+    if (const auto it = object.find(keys.logging); it != object.end()) {
+        logging = onOffFromJson(*it);
+    }
+    if (const auto it = object.find(keys.loglevel); it != object.end()) {
+        level = levelFromJson(*it);
+    }
+}
+
+void writeSettings(json& object, const SettingsKeys& keys, OnOff tracing, OnOff logging,
+                   LogLevel level) {
+    object[keys.tracing] = onOffName(tracing);
+    object[keys.logging] = onOffName(logging);
+    object[keys.loglevel] = levelToString(level);
+}
+
 ModuleSettings& existingEntry(ModuleConfig& config, const std::string& name) {
     const auto entry = config.modules.find(name);
     if (entry == config.modules.end()) {
@@ -35,17 +67,8 @@ ModuleSettings& existingEntry(ModuleConfig& config, const std::string& name) {
 
 ModuleSettings settingsFromJson(const json& value) {
     ModuleSettings settings;
-    if (!value.is_object()) {
-        return settings;
-    }
-    if (const auto it = value.find("tracing"); it != value.end()) {
-        settings.tracing = onOffFromJson(*it);
-    }
-    if (const auto it = value.find("logging"); it != value.end()) {
-        settings.logging = onOffFromJson(*it);
-    }
-    if (const auto it = value.find("loglevel"); it != value.end()) {
-        settings.loglevel = levelFromJson(*it);
+    if (value.is_object()) {
+        readSettings(value, kModuleKeys, settings.tracing, settings.logging, settings.loglevel);
     }
     return settings;
 }
@@ -82,15 +105,8 @@ ModuleConfig loadModuleConfig(const std::filesystem::path& file) {
     if (!root.is_object()) {
         return config;
     }
-    if (const auto it = root.find("global_tracing"); it != root.end()) {
-        config.globalTracing = onOffFromJson(*it);
-    }
-    if (const auto it = root.find("global_logging"); it != root.end()) {
-        config.globalLogging = onOffFromJson(*it);
-    }
-    if (const auto it = root.find("global_loglevel"); it != root.end()) {
-        config.globalLogLevel = levelFromJson(*it);
-    }
+    readSettings(root, kGlobalKeys, config.globalTracing, config.globalLogging,
+                 config.globalLogLevel);
     if (const auto it = root.find("module_config"); it != root.end()) {
         // A non-object fails with the library's type error 302.
         for (const auto& [name, value] : it->get<json::object_t>()) {
@@ -102,14 +118,12 @@ ModuleConfig loadModuleConfig(const std::filesystem::path& file) {
 
 json toJson(const ModuleConfig& config) {
     json root = json::object();
-    root["global_tracing"] = onOffName(config.globalTracing);
-    root["global_logging"] = onOffName(config.globalLogging);
-    root["global_loglevel"] = levelToString(config.globalLogLevel);
+    writeSettings(root, kGlobalKeys, config.globalTracing, config.globalLogging,
+                  config.globalLogLevel);
     json modules = json::object();
     for (const auto& [name, settings] : config.modules) {
-        modules[name] = {{"tracing", onOffName(settings.tracing)},
-                         {"logging", onOffName(settings.logging)},
-                         {"loglevel", levelToString(settings.loglevel)}};
+        json& entry = modules[name] = json::object();
+        writeSettings(entry, kModuleKeys, settings.tracing, settings.logging, settings.loglevel);
     }
     root["module_config"] = std::move(modules);
     return root;
@@ -158,12 +172,7 @@ std::string levelToString(int level) {
 }
 
 LogLevel levelFromString(const std::string& text) {
-    std::string upper = text;
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    const std::string upper = toUpperAscii(text);
     for (int level = DEBUG; level < FATAL; ++level) {
         if (upper == levelToString(level)) {
             return static_cast<LogLevel>(level);

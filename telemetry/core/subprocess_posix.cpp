@@ -65,35 +65,28 @@ Pipe makePipe() {
     return {Fd(fds[0]), Fd(fds[1])};
 }
 
-class SpawnFileActions {
+// posix_spawn's file actions or attributes: a failed initialisation is a
+// failed process creation; destroyed with the object.
+template <typename Settings, int (*init)(Settings*), int (*destroy)(Settings*)>
+class SpawnSettings {
 public:
-    SpawnFileActions() {
-        if (::posix_spawn_file_actions_init(&actions_) != 0)
+    SpawnSettings() {
+        if (init(&settings_) != 0)
             throw std::runtime_error("CreateProcess failed");
     }
-    ~SpawnFileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-    SpawnFileActions(const SpawnFileActions&) = delete;
-    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-    posix_spawn_file_actions_t* get() { return &actions_; }
+    ~SpawnSettings() { destroy(&settings_); }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+    Settings* get() { return &settings_; }
 
 private:
-    posix_spawn_file_actions_t actions_;
+    Settings settings_;
 };
 
-class SpawnAttributes {
-public:
-    SpawnAttributes() {
-        if (::posix_spawnattr_init(&attributes_) != 0)
-            throw std::runtime_error("CreateProcess failed");
-    }
-    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    posix_spawnattr_t* get() { return &attributes_; }
-
-private:
-    posix_spawnattr_t attributes_;
-};
+using SpawnFileActions = SpawnSettings<posix_spawn_file_actions_t, ::posix_spawn_file_actions_init,
+                                       ::posix_spawn_file_actions_destroy>;
+using SpawnAttributes =
+    SpawnSettings<posix_spawnattr_t, ::posix_spawnattr_init, ::posix_spawnattr_destroy>;
 
 pid_t spawn(const std::vector<std::string>& argv, int stdinFd, int outputFd) {
     SpawnFileActions actions;

@@ -10,17 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "Parser.h"
-#include "fuzz_support.h"
-#include "keywords.h"
+#include "fuzz_check.h"
+#include "parser.h"
+#include "telemetry/keywords.h"
 #include "telemetry/paths.h"
+#include "test_support/files.h"
+#include "test_support/scratch_folder.h"
 
 using namespace Telemetry;
+using TestSupport::ScratchFolder;
 
 namespace {
 
-const fuzzsupport::ScratchFolder& scratch() {
-    static const fuzzsupport::ScratchFolder folder("fuzz_signetactl");
+const ScratchFolder& scratch() {
+    static const ScratchFolder folder("fuzz_signetactl", ScratchFolder::Storage::Memory);
     return folder;
 }
 
@@ -91,9 +94,9 @@ Writes expectedWrites(const std::vector<std::string>& arguments) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ::setenv("ZRBDATA", (scratch().path() / "data").c_str(), 1);
-    ::setenv("TMP", (scratch().path() / "tmp").c_str(), 1);
-    ::setenv("ZRB", (scratch().path() / "install").c_str(), 1);
+    ::setenv("ZRBDATA", (scratch() / "data").c_str(), 1);
+    ::setenv("TMP", (scratch() / "tmp").c_str(), 1);
+    ::setenv("ZRB", (scratch() / "install").c_str(), 1);
     static NullBuffer discard;
     std::cout.rdbuf(&discard);
     return 0;
@@ -126,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool moduleWritten = std::filesystem::exists(moduleFile);
     const bool collectorWritten = std::filesystem::exists(collectorFile);
     // Only the two files, never a temporary one left behind.
-    FUZZ_CHECK(fuzzsupport::entryCount(moduleFile.parent_path()) ==
+    FUZZ_CHECK(TestSupport::folderEntries(moduleFile.parent_path()).size() ==
                static_cast<std::size_t>(moduleWritten) + collectorWritten);
     if (failed) {
         FUZZ_CHECK(!moduleWritten && !collectorWritten);

@@ -6,6 +6,8 @@
 #include "telemetry/collector_config.h"
 #include "telemetry/module_config.h"
 
+namespace Telemetry {
+
 // The command language of signetactl: `execute` reads mode, target, action and
 // value and calls one of the virtual operations (their order is fixed; a
 // derived parser may replace any of them). Failures are exceptions derived
@@ -15,17 +17,17 @@ public:
     virtual ~Parser() = default;
 
     virtual void printUsage();
-    virtual void setGlobalLogging(Telemetry::OnOff value);
-    virtual void setGlobalLogLevel(Telemetry::LogLevel level);
-    virtual void setGlobalTracing(Telemetry::OnOff value);
+    virtual void setGlobalLogging(OnOff value);
+    virtual void setGlobalLogLevel(LogLevel level);
+    virtual void setGlobalTracing(OnOff value);
     virtual void listModules();
     virtual void printModuleConfig();
     virtual void saveModules();
     virtual void addModule(const std::string& name);
     virtual void removeModule(const std::string& name);
-    virtual void setModuleLogging(const std::string& name, Telemetry::OnOff value);
-    virtual void setModuleLogLevel(const std::string& name, Telemetry::LogLevel level);
-    virtual void setModuleTracing(const std::string& name, Telemetry::OnOff value);
+    virtual void setModuleLogging(const std::string& name, OnOff value);
+    virtual void setModuleLogLevel(const std::string& name, LogLevel level);
+    virtual void setModuleTracing(const std::string& name, OnOff value);
     virtual void listComponents();
     virtual void printComponentConfig();
     virtual void saveComponents();
@@ -39,3 +41,5 @@ public:
     void handleComponentAction(std::deque<std::string>& queue, const std::string& id);
     void handleGlobalAction(std::deque<std::string>& queue);
 };
+
+}  // namespace Telemetry

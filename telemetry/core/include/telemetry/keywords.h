@@ -2,8 +2,10 @@
 
 #include <string>
 
-// Keywords are compared after ASCII upper-casing, byte by byte; other bytes
-// (UTF-8 sequences included) stay as they are.
+namespace Telemetry {
+
+// Keywords (commands, level names) are compared after ASCII upper-casing,
+// byte by byte; other bytes (UTF-8 sequences included) stay as they are.
 inline std::string toUpperAscii(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') {
@@ -12,3 +14,5 @@ inline std::string toUpperAscii(std::string text) {
     }
     return text;
 }
+
+}  // namespace Telemetry
