@@ -1,15 +1,25 @@
 // signetactl run as a user runs it: output, exit code and file bytes.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include <unistd.h>
 
-#include "../../core/tests/scratch_env.h"
 #include "run_program.h"
+#include "telemetry/collector_config.h"
+#include "test_support/files.h"
+#include "test_support/scoped_env.h"
+#include "test_support/scratch_folder.h"
+
+namespace fs = std::filesystem;
+using Telemetry::Test::ProgramResult;
+using Telemetry::Test::runProgram;
+using TestSupport::folderEntries;
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 namespace {
 
 const fs::path program = fs::path(ZR_APP_DIR) / "signetactl";
-const std::string usage = readText(fs::path(ZR_TEST_DIR) / "data" / "usage.txt");
+const std::string usage = readFile(fs::path(ZR_TEST_DIR) / "data" / "usage.txt");
 
 std::string failureOutput(const std::string& message) {
     return message + "\n\n" + usage + "\n";
@@ -17,7 +27,7 @@ std::string failureOutput(const std::string& message) {
 
 class Signetactl : public ::testing::Test {
 protected:
-    ScratchDir scratch;
+    TestSupport::ScratchFolder scratch;
     fs::path data = scratch.path() / "data";
     fs::path jsonFile = data / "config" / "ZRTelemetryConf.json";
     fs::path yamlFile = data / "config" / "ZROTelColConf.yaml";
@@ -35,10 +45,6 @@ protected:
         EXPECT_EQ(result.exitCode, 0) << result.out;
         EXPECT_EQ(result.err, "");
         return result.out;
-    }
-
-    std::string exportPath(const char* file) const {
-        return (scratch.path() / "tmp" / "zrtelemetry" / file).string();
     }
 };
 
@@ -107,7 +113,7 @@ TEST_F(Signetactl, EditsTheModuleConfiguration) {
         }
     }
 })";
-    EXPECT_EQ(readText(jsonFile), expected);
+    EXPECT_EQ(readFile(jsonFile), expected);
     EXPECT_EQ(runOk({"modules", "config"}), expected + "\n");
     EXPECT_FALSE(fs::exists(yamlFile));
 }
@@ -118,44 +124,25 @@ TEST_F(Signetactl, EditsTheCollectorConfiguration) {
     runOk({"components", "otlpjsonfile/logs", "include", "/in put/*.log", "ignored"});
     runOk({"components", "otlpjsonfile/logs", "On"});
     runOk({"components", "file/traces", "PATH", "./traces.trace"});
-    const std::string expected =
-        "exporters:\n"
-        "  file/logs:\n"
-        "    path: " +
-        exportPath("logs_exports.log") +
-        "\n"
-        "  file/traces:\n"
-        "    path: ./traces.trace\n"
-        "  otlp/logs:\n"
-        "    endpoint: localhost:3100\n"
-        "    tls: {insecure: true}\n"
-        "  otlp/traces:\n"
-        "    endpoint: localhost:4317\n"
-        "    tls: {insecure: true}\n"
-        "receivers:\n"
-        "  otlpjsonfile/logs:\n"
-        "    include: /in put/*.log\n"
-        "  otlpjsonfile/traces:\n"
-        "    include: ./*.trace\n"
-        "  zrlogs: ~\n"
-        "  zrtraces: ~\n"
-        "service:\n"
-        "  pipelines:\n"
-        "    logs:\n"
-        "      exporters: [file/logs, otlp/logs]\n"
-        "      receivers: [otlpjsonfile/logs]\n"
-        "    traces:\n"
-        "      exporters: [file/traces]\n"
-        "      receivers: [zrtraces]\n"
-        "  telemetry: {metrics: {level: none}}\n";
-    EXPECT_EQ(readText(yamlFile), expected);
-    EXPECT_EQ(runOk({"components", "config"}), expected + "\n");
+
+    // The file is the core's document of these edits, byte for byte (the
+    // core's own tests pin the document); default export paths lie in TMP.
+    const TestSupport::ScopedEnv tmp("TMP", environment.at("TMP"));
+    Telemetry::ComponentList expected = Telemetry::defaultCollectorComponents();
+    Telemetry::setComponentActive(expected, "zrlogs", false);
+    Telemetry::setComponentActive(expected, "otlp/logs", true);
+    Telemetry::setComponentInclude(expected, "otlpjsonfile/logs", "/in put/*.log");
+    Telemetry::setComponentActive(expected, "otlpjsonfile/logs", true);
+    Telemetry::setComponentPath(expected, "file/traces", "./traces.trace");
+    const std::string yaml = Telemetry::buildCollectorYaml(expected);
+    EXPECT_EQ(readFile(yamlFile), yaml);
+    EXPECT_EQ(runOk({"components", "config"}), yaml + "\n");
     EXPECT_FALSE(fs::exists(jsonFile));
 }
 
 TEST_F(Signetactl, FailuresPrintMessageAndUsageAndKeepBothFiles) {
-    writeText(jsonFile, R"({"module_config": {"libFoo": {}}})");
-    writeText(yamlFile,
+    writeFile(jsonFile, R"({"module_config": {"libFoo": {}}})");
+    writeFile(yamlFile,
               "service: {pipelines: {logs: {exporters: [], receivers: []}, "
               "traces: {exporters: [], receivers: []}}}\n");
     const struct {
@@ -197,23 +184,23 @@ TEST_F(Signetactl, FailuresPrintMessageAndUsageAndKeepBothFiles) {
         {{"components", "file/logs", "path", "logs\xEF\xBB\xBF\xEF\xBF\xBF"},
          "cannot write the collector configuration: noncharacter U+FFFF at index 7"},
     };
-    const std::string json = readText(jsonFile);
-    const std::string yaml = readText(yamlFile);
+    const std::string json = readFile(jsonFile);
+    const std::string yaml = readFile(yamlFile);
     for (const auto& c : cases) {
         const ProgramResult result = run(c.arguments);
         EXPECT_EQ(result.exitCode, 255) << joined(c.arguments);
         EXPECT_EQ(result.out, failureOutput(c.message)) << joined(c.arguments);
         EXPECT_EQ(result.err, "");
     }
-    EXPECT_EQ(readText(jsonFile), json);
-    EXPECT_EQ(readText(yamlFile), yaml);
+    EXPECT_EQ(readFile(jsonFile), json);
+    EXPECT_EQ(readFile(yamlFile), yaml);
     EXPECT_EQ(folderEntries(data / "config"),
               (std::vector<std::string>{"ZROTelColConf.yaml", "ZRTelemetryConf.json"}));
 }
 
 TEST_F(Signetactl, BrokenFilesFailEveryCommandThatLoadsThem) {
-    writeText(jsonFile, "{\"global_loglevel\": 1}");
-    writeText(yamlFile, "exporters: {}\n");
+    writeFile(jsonFile, "{\"global_loglevel\": 1}");
+    writeFile(yamlFile, "exporters: {}\n");
     const struct {
         std::vector<std::string> arguments;
         const char* message;
@@ -229,10 +216,10 @@ TEST_F(Signetactl, BrokenFilesFailEveryCommandThatLoadsThem) {
         EXPECT_EQ(result.exitCode, 255) << joined(c.arguments);
         EXPECT_EQ(result.out, failureOutput(c.message)) << joined(c.arguments);
     }
-    EXPECT_EQ(readText(jsonFile), "{\"global_loglevel\": 1}");
-    EXPECT_EQ(readText(yamlFile), "exporters: {}\n");
+    EXPECT_EQ(readFile(jsonFile), "{\"global_loglevel\": 1}");
+    EXPECT_EQ(readFile(yamlFile), "exporters: {}\n");
 
-    writeText(jsonFile, "");
+    writeFile(jsonFile, "");
     const ProgramResult empty = run({"modules", "config"});
     EXPECT_EQ(empty.exitCode, 255);
     EXPECT_EQ(
@@ -263,14 +250,14 @@ TEST_F(Signetactl, ReadOnlyFolderIsReportedAndKeepsTheFile) {
         GTEST_SKIP() << "root writes into read-only folders";
     }
     runOk({"modules", "libFoo", "add"});
-    const std::string before = readText(jsonFile);
+    const std::string before = readFile(jsonFile);
     fs::permissions(data / "config", fs::perms::owner_read | fs::perms::owner_exec);
     const ProgramResult result = run({"modules", "libBar", "add"});
     fs::permissions(data / "config", fs::perms::owner_all);
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_EQ(result.out.rfind("cannot write file \"" + jsonFile.string() + "\": ", 0), 0u)
         << result.out;
-    EXPECT_EQ(readText(jsonFile), before);
+    EXPECT_EQ(readFile(jsonFile), before);
 }
 
 TEST_F(Signetactl, FolderInPlaceOfAFileIsReported) {
@@ -283,11 +270,11 @@ TEST_F(Signetactl, FolderInPlaceOfAFileIsReported) {
 
 TEST_F(Signetactl, NameThatIsNotUtf8FailsAndKeepsTheFile) {
     runOk({"modules", "libFoo", "add"});
-    const std::string before = readText(jsonFile);
+    const std::string before = readFile(jsonFile);
     const ProgramResult result = run({"modules", "Mod\xe9le", "add"});
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_NE(result.out.find("invalid UTF-8 byte at index 4"), std::string::npos) << result.out;
-    EXPECT_EQ(readText(jsonFile), before);
+    EXPECT_EQ(readFile(jsonFile), before);
 }
 
 TEST_F(Signetactl, WithoutDataDirectoryNothingIsWritten) {

@@ -4,9 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,18 +12,22 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "run_program.h"
+#include "test_support/files.h"
+#include "test_support/processes.h"
+#include "test_support/scratch_folder.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using TestSupport::readFile;
 
 namespace {
 
@@ -38,13 +40,6 @@ const std::string kSleeperCollector =
     "printf '%s|' \"$@\" > \"$0.args\"\n"
     "printf 'one\\r\\ntwo\\r\\n'\n"
     "exec sleep 60\n";
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 bool eventually(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -59,18 +54,13 @@ bool eventually(const std::function<bool()>& condition) {
 // Every process started for a test inherits its unique TMP value; once the
 // test's signetactl has ended, none may be left.
 bool noProcessLeftWith(const std::string& marker) {
-    return eventually([&] {
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            const std::string env = readFile(entry.path() / "environ");
-            if (env.find('\0' + marker + '\0') != std::string::npos ||
-                env.starts_with(marker + '\0'))
-                return false;
-        }
-        return true;
-    });
+    const std::string entry = marker + '\0';
+    const auto carriesMarker = [&](std::string_view environment) {
+        return environment.starts_with(entry) ||
+               environment.find('\0' + entry) != std::string_view::npos;
+    };
+    return eventually(
+        [&] { return TestSupport::processesWhose("environ", carriesMarker).empty(); });
 }
 
 struct Pipe {
@@ -123,12 +113,7 @@ struct Terminal {
 // Scratch installation and data folders for one test.
 class RunMode : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::path(ZR_BUILD_DIR) / "tests" / "run_mode" / info->name();
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "kit" / "Applications");
-    }
+    void SetUp() override { fs::create_directories(root_ / "kit" / "Applications"); }
 
     fs::path kit() const { return root_ / "kit"; }
     fs::path collector() const { return kit() / "Applications" / "zrotelcol"; }
@@ -137,13 +122,13 @@ protected:
     fs::path jsonPath() const { return data() / "config" / "ZRTelemetryConf.json"; }
 
     void installCollectorScript(const std::string& script) {
-        std::ofstream(collector()) << script;
+        TestSupport::writeFile(collector(), script);
         fs::permissions(collector(), fs::perms::owner_all | fs::perms::group_read);
     }
     void installStandInCollector() {
         fs::create_symlink(fs::path(ZR_APP_DIR) / "zrotelcol", collector());
     }
-    std::string marker() const { return "TMP=" + root_.string(); }
+    std::string marker() const { return "TMP=" + root_.path().string(); }
     bool noCollectorLeft() const { return noProcessLeftWith(marker()); }
 
     // The environment with the kit variables replaced; an empty value leaves one out.
@@ -167,29 +152,16 @@ protected:
     // Starts signetactl without arguments; standard output and error go to
     // files unless an output descriptor is given.
     pid_t start(const std::vector<std::string>& env, int input, int output = -1) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+        Telemetry::Test::SpawnActions actions;
+        actions.duplicate(input, STDIN_FILENO);
         if (output >= 0)
-            posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+            actions.duplicate(output, STDOUT_FILENO);
         else
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath().c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath().c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char*> envp;
-        for (const auto& entry : env)
-            envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
-        const std::string program = (fs::path(ZR_APP_DIR) / "signetactl").string();
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        pid_t pid = -1;
-        const int error =
-            ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(error, 0) << std::strerror(error);
-        running_ = pid;
-        return pid;
+            actions.writeTo(STDOUT_FILENO, outPath());
+        actions.writeTo(STDERR_FILENO, errPath());
+        running_ =
+            Telemetry::Test::spawnProgram(fs::path(ZR_APP_DIR) / "signetactl", {}, env, actions);
+        return running_;
     }
 
     // The exit code, or empty while the program still runs after the wait.
@@ -222,10 +194,10 @@ protected:
     }
 
 private:
-    std::string outPath() const { return (root_ / "stdout.txt").string(); }
-    std::string errPath() const { return (root_ / "stderr.txt").string(); }
+    fs::path outPath() const { return root_ / "stdout.txt"; }
+    fs::path errPath() const { return root_ / "stderr.txt"; }
 
-    fs::path root_;
+    const TestSupport::ScratchFolder root_{"run-mode"};
     pid_t running_ = -1;
 };
 
