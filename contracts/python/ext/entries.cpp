@@ -5,21 +5,23 @@
 #include <string>
 
 #include "ZRPyExtension.h"
-#include "entry_error.h"
 #include "interpreter.h"
 #include "object_handles.h"
+#include "python_error.h"
 #include "python_lock.h"
+#include "run_entry.h"
 #include "text_arguments.h"
 #include "value_codes.h"
+#include "zrbBase/exception.h"
 
-using namespace zrpy;
+using namespace Contracts::Python;
 
 namespace {
 
 template <class T>
 T* requireOut(T* out, const char* what) {
     if (out == nullptr) {
-        throw EntryError(kInvalidArgument, std::string(what) + " must not be null");
+        throw zrbBase::invalid_argument(std::string(what) + " must not be null");
     }
     *out = T{};
     return out;
@@ -39,8 +41,8 @@ int32_t getItem(void* context, const Text* name, void** object) {
                 value = builtins ? PyRef(PyObject_GetItem(builtins.get(), key.get())) : PyRef();
                 if (!value && PyErr_ExceptionMatches(PyExc_KeyError)) {
                     PyErr_Clear();
-                    throw EntryError(kOutOfRange, "name '" + utf8Of(key.get()) +
-                                                      "' is not defined in the context");
+                    throw zrbBase::out_of_range("name '" + utf8Of(key.get()) +
+                                                "' is not defined in the context");
                 }
             }
             *object = makeObjectHandle(checked(value.release()));
@@ -56,7 +58,7 @@ int32_t sysPathAppend(void* context, const Text* path) {
             PyRef folder = textOf(path, "path");
             PyObject* sysPath = PySys_GetObject("path");  // borrowed
             if (sysPath == nullptr || !PyList_Check(sysPath)) {
-                throw EntryError(kInvalidState, "sys.path is not a list");
+                throw zrbBase::invalid_state("sys.path is not a list");
             }
             const int present = PySequence_Contains(sysPath, folder.get());
             checkStatus(present);
@@ -69,7 +71,7 @@ int32_t sysPathAppend(void* context, const Text* path) {
 
 std::string codeText(const char* code) {
     if (code == nullptr) {
-        throw EntryError(kInvalidArgument, "code must not be null");
+        throw zrbBase::invalid_argument("code must not be null");
     }
     return code;
 }
@@ -89,8 +91,8 @@ int32_t eval(void* context, const Text* code, void* locals, void** result) {
             PyRef globals = contextGlobalsOf(context);
             PyRef localScope = locals != nullptr ? objectOf(locals, "locals") : globals;
             if (!PyMapping_Check(localScope.get())) {
-                throw EntryError(kInvalidArgument, "locals must be a mapping, not '" +
-                                                       typeNameOf(localScope.get()) + "'");
+                throw zrbBase::invalid_argument("locals must be a mapping, not '" +
+                                                typeNameOf(localScope.get()) + "'");
             }
             const std::string source = codeText(code);
             PyRef compiled = checked(Py_CompileString(
@@ -190,9 +192,8 @@ int32_t _ZRPYSObjRun(void* callable, void* args, void** result) {
         withPython([&] {
             PyRef function = objectOf(callable, "callable");
             if (!PyCallable_Check(function.get())) {
-                throw EntryError(
-                    kInvalidArgument,
-                    "an object of type '" + typeNameOf(function.get()) + "' is not callable");
+                throw zrbBase::invalid_argument("an object of type '" + typeNameOf(function.get()) +
+                                                "' is not callable");
             }
             PyRef arguments;
             if (args != nullptr) {
@@ -200,8 +201,8 @@ int32_t _ZRPYSObjRun(void* callable, void* args, void** result) {
                 if (PyList_Check(arguments.get())) {
                     arguments = checked(PySequence_Tuple(arguments.get()));
                 } else if (!PyTuple_Check(arguments.get())) {
-                    throw EntryError(kInvalidArgument, "arguments must be a tuple, not '" +
-                                                           typeNameOf(arguments.get()) + "'");
+                    throw zrbBase::invalid_argument("arguments must be a tuple, not '" +
+                                                    typeNameOf(arguments.get()) + "'");
                 }
             }
             *result =
@@ -228,16 +229,17 @@ int32_t _ZRPYSObjElementSet(void* container, size_t index, void* value) {
             PyRef element = objectOf(value, "value");
             // A tuple may be filled only while its handle holds the only
             // reference: Python code never sees a tuple change.
-            PyObject* target = borrowedObjectOf(container, "container");
+            const auto box = objectBoxOf(container, "container");
+            PyObject* target = box->object();
             if (PyTuple_Check(target)) {
                 const auto size = static_cast<size_t>(PyTuple_Size(target));
                 if (index >= size) {
-                    throw EntryError(kOutOfRange, "tuple index " + std::to_string(index) +
-                                                      " out of range (size " +
-                                                      std::to_string(size) + ")");
+                    throw zrbBase::out_of_range("tuple index " + std::to_string(index) +
+                                                " out of range (size " + std::to_string(size) +
+                                                ")");
                 }
                 if (Py_REFCNT(target) != 1) {
-                    throw EntryError(kInvalidState, "the tuple is in use and can no longer change");
+                    throw zrbBase::invalid_state("the tuple is in use and can no longer change");
                 }
                 checkStatus(
                     PyTuple_SetItem(target, static_cast<Py_ssize_t>(index), element.release()));
@@ -274,7 +276,7 @@ int32_t _ZRPYSCreateObj(void* context, int32_t type, const void* data, size_t si
 int32_t _ZRPYSObjToBuffer(void* object, int32_t* type, void* buffer, size_t* size) {
     return runEntry([&] {
         if (type == nullptr || size == nullptr) {
-            throw EntryError(kInvalidArgument, "type and size must not be null");
+            throw zrbBase::invalid_argument("type and size must not be null");
         }
         withPython([&] {
             PyRef value = objectOf(object, "object");

@@ -8,13 +8,14 @@
 #include <string>
 
 #include "ZRBase.h"
-#include "entry_error.h"
 #include "module_location.h"
 #include "object_handles.h"
+#include "python_error.h"
 #include "python_lock.h"
 #include "runtime_symbol.h"
+#include "zrbBase/exception.h"
 
-namespace zrpy {
+namespace Contracts::Python {
 namespace {
 
 std::mutex startMutex;
@@ -22,16 +23,16 @@ void* contextHandle = nullptr;  // holds one reference for the life of the proce
 
 void checkVersion(const PythonVersion& version) {
     if (version.major != 3 || version.minor < 8) {
-        throw EntryError(kInvalidArgument, "unsupported python version");
+        throw zrbBase::invalid_argument("unsupported python version");
     }
     int major = 0;
     int minor = 0;
     if (std::sscanf(Py_GetVersion(), "%d.%d", &major, &minor) != 2 || major != version.major ||
         minor != version.minor) {
-        throw EntryError(kInvalidArgument,
-                         "the loaded Python runtime " + std::to_string(major) + "." +
-                             std::to_string(minor) + " is not the requested Python " +
-                             std::to_string(version.major) + "." + std::to_string(version.minor));
+        throw zrbBase::invalid_argument("the loaded Python runtime " + std::to_string(major) + "." +
+                                        std::to_string(minor) + " is not the requested Python " +
+                                        std::to_string(version.major) + "." +
+                                        std::to_string(version.minor));
     }
 }
 
@@ -47,8 +48,8 @@ void checkStandardLibrary(const char* basePrefix, const PythonVersion& version) 
     std::error_code error;
     if (!std::filesystem::exists(base / "lib" / versioned / "os.py", error) &&
         !std::filesystem::exists(base / "Lib" / "os.py", error)) {
-        throw EntryError(kInvalidArgument,
-                         "no Python standard library below the base prefix " + base.string());
+        throw zrbBase::invalid_argument("no Python standard library below the base prefix " +
+                                        base.string());
     }
 }
 
@@ -112,14 +113,14 @@ void setUpPaths(const char* prefix) {
 
 void requireInterpreter() {
     if (!Py_IsInitialized()) {
-        throw EntryError(kInvalidState, "no Python context: create one first");
+        throw zrbBase::invalid_state("no Python context: create one first");
     }
 }
 
 void* createOrGetContext(const char* executable, const char* basePrefix, const char* prefix,
                          const PythonVersion* version) {
     if (version == nullptr) {
-        throw EntryError(kInvalidArgument, "version must not be null");
+        throw zrbBase::invalid_argument("version must not be null");
     }
     std::lock_guard lock(startMutex);
     if (contextHandle == nullptr) {
@@ -130,7 +131,7 @@ void* createOrGetContext(const char* executable, const char* basePrefix, const c
             setProgramName(executable);
             Py_InitializeEx(0);  // the host keeps its own signal handlers
             if (!Py_IsInitialized()) {
-                throw EntryError(kFail, "failed to initialise Python");
+                throw zrbBase::runtime_error("failed to initialise Python");
             }
         }
         // The starting thread holds the lock; it lets go once set-up is done
@@ -148,11 +149,11 @@ void* createOrGetContext(const char* executable, const char* basePrefix, const c
             setUpPaths(prefix);
             contextHandle = makeContextHandle(newNamespace("__zrb__"));
         } catch (const PythonErrorSet&) {
-            throw takePythonError();
+            throwPythonError();
         }
     }
     ZRBAddReference(contextHandle);
     return contextHandle;
 }
 
-}  // namespace zrpy
+}  // namespace Contracts::Python

@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace zrpy {
+namespace Contracts::Python {
 
 // The folder this module was loaded from.
 std::string moduleFolder();
 
-}  // namespace zrpy
+}  // namespace Contracts::Python

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace zrpy {
+namespace Contracts::Python {
 
 std::string moduleFolder() {
     Dl_info info{};
@@ -14,4 +14,4 @@ std::string moduleFolder() {
     return std::filesystem::absolute(info.dli_fname).parent_path().string();
 }
 
-}  // namespace zrpy
+}  // namespace Contracts::Python

@@ -8,25 +8,24 @@
 
 #include "ZRCDriver.h"
 #include "native_support.h"
+#include "zrbBase/handle.h"
+#include "zrbBase/two_call.h"
 
-namespace zrpy {
+namespace Contracts::Python {
 namespace {
 
-// A text by the two-call pattern; false with the Python error set.
+// A text by the two-call pattern as a str; null with the Python error set.
 template <class Read>
-bool readText(Read&& read, std::string& text) {
-    size_t size = 0;
-    if (const int32_t status = read(nullptr, &size); status < 0) {
-        raiseKitError(status);
-        return false;
+PyObject* readText(Read&& read) {
+    int32_t status = 0;
+    const auto text = zrbBase::readTwoCall<char>([&](char* buffer, size_t* size) {
+        status = read(buffer, size);
+        return status >= 0;
+    });
+    if (!text) {
+        return raiseKitError(status);
     }
-    text.assign(size, '\0');
-    if (const int32_t status = read(text.data(), &size); status < 0) {
-        raiseKitError(status);
-        return false;
-    }
-    text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-    return true;
+    return PyUnicode_DecodeUTF8(text->data(), static_cast<Py_ssize_t>(text->size()), "replace");
 }
 
 PyObject* discover(PyObject*, PyObject* args) {
@@ -34,17 +33,14 @@ PyObject* discover(PyObject*, PyObject* args) {
     if (!PyArg_ParseTuple(args, "I", &flags)) {
         return nullptr;
     }
-    void* discovery = nullptr;
-    if (const int32_t status = withoutLock([&] { return ZRCDriverDiscover(flags, &discovery); });
+    zrbBase::Handle discovery;
+    if (const int32_t status =
+            withoutLock([&] { return ZRCDriverDiscover(flags, discovery.out()); });
         status < 0) {
         return raiseKitError(status);
     }
-    struct Release {
-        void* handle;
-        ~Release() { ZRBReleaseReference(handle); }
-    } release{discovery};
     size_t count = 0;
-    if (const int32_t status = ZRCDriverDiscoveryCount(discovery, &count); status < 0) {
+    if (const int32_t status = ZRCDriverDiscoveryCount(discovery.get(), &count); status < 0) {
         return raiseKitError(status);
     }
     PyObject* devices = PyList_New(0);
@@ -52,16 +48,9 @@ PyObject* discover(PyObject*, PyObject* args) {
         PyObject* items = PyTuple_New(ZRCDRIVER_INFO_TRANSPORT_LAYER_ID + 1);
         for (int32_t item = 0; items != nullptr && item <= ZRCDRIVER_INFO_TRANSPORT_LAYER_ID;
              ++item) {
-            std::string text;
-            PyObject* value = nullptr;
-            if (readText(
-                    [&](char* buffer, size_t* size) {
-                        return ZRCDriverDiscoveryInfo(discovery, index, item, buffer, size);
-                    },
-                    text)) {
-                value = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
-                                             "replace");
-            }
+            PyObject* value = readText([&](char* buffer, size_t* size) {
+                return ZRCDriverDiscoveryInfo(discovery.get(), index, item, buffer, size);
+            });
             if (value == nullptr) {
                 Py_CLEAR(items);
                 break;
@@ -86,23 +75,18 @@ PyObject* openDevice(PyObject*, PyObject* args) {
     void* device = nullptr;
     const std::string copy = token;
     const int32_t status = withoutLock([&] { return ZRCDriverOpenDevice(copy.c_str(), &device); });
-    return status < 0 ? raiseKitError(status) : handleObject(device);
+    return handleOrKitError(status, device);
 }
 
 PyObject* deviceInfo(PyObject*, PyObject* args) {
-    PyObject* handle = nullptr;
-    int item = 0;
     void* device = nullptr;
-    if (!PyArg_ParseTuple(args, "Oi", &handle, &item) || !handleOf(handle, &device)) {
+    int item = 0;
+    if (!handleAndNumberOf(args, &device, &item)) {
         return nullptr;
     }
-    std::string text;
-    if (!readText([&](char* buffer,
-                      size_t* size) { return ZRCDriverDeviceInfo(device, item, buffer, size); },
-                  text)) {
-        return nullptr;
-    }
-    return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+    return readText([&](char* buffer, size_t* size) {
+        return ZRCDriverDeviceInfo(device, item, buffer, size);
+    });
 }
 
 PyObject* streamCount(PyObject*, PyObject* argument) {
@@ -139,29 +123,23 @@ PyObject* isStream(PyObject*, PyObject* argument) {
 }
 
 PyObject* getStream(PyObject*, PyObject* args) {
-    PyObject* handle = nullptr;
-    int index = 0;
     void* device = nullptr;
-    if (!PyArg_ParseTuple(args, "Oi", &handle, &index) || !handleOf(handle, &device)) {
+    int index = 0;
+    if (!handleAndNumberOf(args, &device, &index)) {
         return nullptr;
     }
     void* stream = nullptr;
     const int32_t status = ZRCDriverGetStream(device, index, &stream);
-    return status < 0 ? raiseKitError(status) : handleObject(stream);
+    return handleOrKitError(status, stream);
 }
 
 PyObject* registerFlowSetPool(PyObject*, PyObject* args) {
-    PyObject* handle = nullptr;
-    int count = 0;
     void* stream = nullptr;
-    if (!PyArg_ParseTuple(args, "Oi", &handle, &count) || !handleOf(handle, &stream)) {
+    int count = 0;
+    if (!handleAndNumberOf(args, &stream, &count)) {
         return nullptr;
     }
-    const int32_t status = ZRCDriverRegisterFlowSetPool(stream, count);
-    if (status < 0) {
-        return raiseKitError(status);
-    }
-    Py_RETURN_NONE;
+    return noneOrKitError(ZRCDriverRegisterFlowSetPool(stream, count));
 }
 
 template <int32_t (*Operation)(ZRBHandle)>
@@ -170,19 +148,7 @@ PyObject* streamOperation(PyObject*, PyObject* argument) {
     if (!handleOf(argument, &stream)) {
         return nullptr;
     }
-    const int32_t status = withoutLock([&] { return Operation(stream); });
-    if (status < 0) {
-        return raiseKitError(status);
-    }
-    Py_RETURN_NONE;
-}
-
-PyObject* isRunning(PyObject*, PyObject* argument) {
-    void* stream = nullptr;
-    if (!handleOf(argument, &stream)) {
-        return nullptr;
-    }
-    return PyBool_FromLong(ZRCDriverStreamIsRunning(stream) != 0);
+    return noneOrKitError(withoutLock([&] { return Operation(stream); }));
 }
 
 PyObject* wait(PyObject*, PyObject* args) {
@@ -202,7 +168,9 @@ PyObject* wait(PyObject*, PyObject* args) {
     return image != nullptr ? Py_BuildValue("(iN)", status, image) : nullptr;
 }
 
-PyMethodDef methods[] = {
+}  // namespace
+
+PyMethodDef driverFunctions[] = {
     {"discover", discover, METH_VARARGS,
      "discover(flags): a list of tuples of the nine information items of each device."},
     {"open_device", openDevice, METH_VARARGS, "open_device(access_token): a device handle."},
@@ -219,16 +187,11 @@ PyMethodDef methods[] = {
      "acquisition_stop(stream): stops the data stream, then the engine."},
     {"acquisition_abort", streamOperation<ZRCDriverAcquisitionAbort>, METH_O,
      "acquisition_abort(stream): aborts data stream and engine, ending pending waits."},
-    {"stream_is_running", isRunning, METH_O, "stream_is_running(stream): whether it runs."},
+    {"stream_is_running", kitFlag<ZRCDriverStreamIsRunning>, METH_O,
+     "stream_is_running(stream): whether it runs."},
     {"stream_wait", wait, METH_VARARGS,
      "stream_wait(stream, timeout_ms): (status, composite handle or 0)."},
     {nullptr, nullptr, 0, nullptr},
 };
 
-}  // namespace
-
-int addDriverFunctions(PyObject* module) {
-    return PyModule_AddFunctions(module, methods);
-}
-
-}  // namespace zrpy
+}  // namespace Contracts::Python

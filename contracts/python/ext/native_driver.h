@@ -1,9 +1,10 @@
+// Devices and streams for the zrb package.
 #pragma once
 
 #include "python_api.h"
 
-namespace zrpy {
+namespace Contracts::Python {
 
-int addDriverFunctions(PyObject* module);
+extern PyMethodDef driverFunctions[];
 
-}  // namespace zrpy
+}  // namespace Contracts::Python

@@ -5,27 +5,22 @@
 #include "ZRCImg.h"
 #include "ZRCUtilities.h"
 #include "native_support.h"
+#include "zrbBase/exception.h"
 
-namespace zrpy {
+namespace Contracts::Python {
 namespace {
 
-bool imageOf(PyObject* argument, void** image) {
-    if (!handleOf(argument, image)) {
-        return false;
-    }
-    if (ZRCImgIsImage(*image) == 0) {
+// False with the Python error set when the handle is no image.
+bool isImageHandle(void* handle) {
+    if (ZRCImgIsImage(handle) == 0) {
         PyErr_SetString(PyExc_ValueError, "the handle is not an image");
         return false;
     }
     return true;
 }
 
-PyObject* isImage(PyObject*, PyObject* argument) {
-    void* handle = nullptr;
-    if (!handleOf(argument, &handle)) {
-        return nullptr;
-    }
-    return PyBool_FromLong(ZRCImgIsImage(handle) != 0);
+bool imageOf(PyObject* argument, void** image) {
+    return handleOf(argument, image) && isImageHandle(*image);
 }
 
 PyObject* create(PyObject*, PyObject* args) {
@@ -39,7 +34,7 @@ PyObject* create(PyObject*, PyObject* args) {
     }
     void* image = nullptr;
     const int32_t status = ZRCImgCreate(width, height, planes, dataType, layout, &image);
-    return status < 0 ? raiseKitError(status) : handleObject(image);
+    return handleOrKitError(status, image);
 }
 
 PyObject* info(PyObject*, PyObject* argument) {
@@ -52,17 +47,16 @@ PyObject* info(PyObject*, PyObject* argument) {
 }
 
 PyObject* planeAccess(PyObject*, PyObject* args) {
-    PyObject* handle = nullptr;
-    int plane = 0;
     void* image = nullptr;
-    if (!PyArg_ParseTuple(args, "Oi", &handle, &plane) || !imageOf(handle, &image)) {
+    int plane = 0;
+    if (!handleAndNumberOf(args, &image, &plane) || !isImageHandle(image)) {
         return nullptr;
     }
     void* base = nullptr;
     ptrdiff_t xinc = 0;
     ptrdiff_t yinc = 0;
     if (ZRCUtilitiesLinearAccess(image, plane, &base, &xinc, &yinc) == 0) {
-        return raiseKitError(static_cast<int32_t>(0x80000030));
+        return raiseKitError(zrbBase::codes::out_of_range);
     }
     const uint32_t dataType = ZRCImgPlaneDataType(image, plane);
     return Py_BuildValue("(IiNnn)", dataType, ZRCImgBitsPerPixel(dataType),
@@ -83,13 +77,16 @@ PyObject* map(PyObject*, PyObject* args) {
     }
     void* result = nullptr;
     if (ZRCImgCreateImageMap(image, &area, width, height, &result) == 0) {
-        return raiseKitError(static_cast<int32_t>(0x80000002));
+        return raiseKitError(zrbBase::codes::invalid_argument);
     }
     return handleObject(result);
 }
 
-PyMethodDef methods[] = {
-    {"is_image", isImage, METH_O, "is_image(handle): whether the kit object is an image."},
+}  // namespace
+
+PyMethodDef imageFunctions[] = {
+    {"is_image", kitFlag<ZRCImgIsImage>, METH_O,
+     "is_image(handle): whether the kit object is an image."},
     {"image_create", create, METH_VARARGS,
      "image_create(width, height, planes, data_type, layout): a new image handle."},
     {"image_info", info, METH_O, "image_info(handle): (width, height, planes, layout)."},
@@ -100,10 +97,4 @@ PyMethodDef methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-}  // namespace
-
-int addImageFunctions(PyObject* module) {
-    return PyModule_AddFunctions(module, methods);
-}
-
-}  // namespace zrpy
+}  // namespace Contracts::Python

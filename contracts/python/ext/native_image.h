@@ -1,9 +1,11 @@
+// Images for the zrb package: creation, geometry, linear plane access and
+// resampled copies.
 #pragma once
 
 #include "python_api.h"
 
-namespace zrpy {
+namespace Contracts::Python {
 
-int addImageFunctions(PyObject* module);
+extern PyMethodDef imageFunctions[];
 
-}  // namespace zrpy
+}  // namespace Contracts::Python

@@ -4,7 +4,8 @@
 #include "python_api.h"
 
 #include "ZRBase.h"
-#include "native_functions.h"
+#include "native_driver.h"
+#include "native_image.h"
 #include "native_support.h"
 
 namespace {
@@ -31,7 +32,7 @@ PyObject* release(PyObject*, PyObject* argument) {
     }
     // The last release may dispose a stream (which stops its acquisition)
     // or a Python value (which takes the interpreter lock itself).
-    if (zrpy::withoutLock([&] { return ZRBReleaseReference(handle); }) < 0) {
+    if (Contracts::Python::withoutLock([&] { return ZRBReleaseReference(handle); }) < 0) {
         PyErr_SetString(PyExc_ValueError, "invalid kit handle");
         return nullptr;
     }
@@ -50,10 +51,13 @@ PyMethodDef baseMethods[] = {
 };
 
 int addFunctions(PyObject* module) {
-    if (PyModule_AddFunctions(module, baseMethods) < 0) {
-        return -1;
+    for (PyMethodDef* functions :
+         {baseMethods, Contracts::Python::imageFunctions, Contracts::Python::driverFunctions}) {
+        if (PyModule_AddFunctions(module, functions) < 0) {
+            return -1;
+        }
     }
-    return zrpy::addNativeFunctions(module);
+    return 0;
 }
 
 PyModuleDef_Slot slots[] = {
@@ -61,24 +65,21 @@ PyModuleDef_Slot slots[] = {
     {0, nullptr},
 };
 
-PyModuleDef definitionBefore312 = {PyModuleDef_HEAD_INIT,
-                                   "_zrb_311",
-                                   "Kit functions behind the zrb package.",
-                                   0,
-                                   nullptr,
-                                   slots,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr};
-PyModuleDef definition = {PyModuleDef_HEAD_INIT,
-                          "_zrb",
-                          "Kit functions behind the zrb package.",
-                          0,
-                          nullptr,
-                          slots,
-                          nullptr,
-                          nullptr,
-                          nullptr};
+// The one module under either of its names.
+PyModuleDef definitionNamed(const char* name) {
+    return {PyModuleDef_HEAD_INIT,
+            name,
+            "Kit functions behind the zrb package.",
+            0,
+            nullptr,
+            slots,
+            nullptr,
+            nullptr,
+            nullptr};
+}
+
+PyModuleDef definitionBefore312 = definitionNamed("_zrb_311");
+PyModuleDef definition = definitionNamed("_zrb");
 
 }  // namespace
 

@@ -3,9 +3,27 @@
 #include <cstdio>
 #include <string>
 
-#include "ZRBase.h"
+#include "zrbBase/exception.h"
+#include "zrbBase/recorded_error.h"
 
-namespace zrpy {
+namespace Contracts::Python {
+namespace {
+
+PyObject* pythonTypeOf(int32_t status) {
+    namespace codes = zrbBase::codes;
+    if (status == codes::invalid_argument || status == codes::handle) {
+        return PyExc_ValueError;
+    }
+    if (status == codes::out_of_range) {
+        return PyExc_IndexError;
+    }
+    if (status == codes::bad_alloc) {
+        return PyExc_MemoryError;
+    }
+    return PyExc_RuntimeError;
+}
+
+}  // namespace
 
 bool handleOf(PyObject* argument, void** handle) {
     *handle = PyLong_AsVoidPtr(argument);
@@ -19,38 +37,29 @@ bool handleOf(PyObject* argument, void** handle) {
     return true;
 }
 
+bool handleAndNumberOf(PyObject* args, void** handle, int* number) {
+    PyObject* handleArgument = nullptr;
+    return PyArg_ParseTuple(args, "Oi", &handleArgument, number) != 0 &&
+           handleOf(handleArgument, handle);
+}
+
 PyObject* raiseKitError(int32_t status) {
-    int32_t code = 0;
-    size_t size = 0;
-    std::string text;
-    if (ZRBReadError(&code, nullptr, &size) == ZRB_OK && size > 1) {
-        text.resize(size);
-        ZRBReadError(&code, text.data(), &size);
-        text.resize(text.size() - 1);
-    }
+    std::string text = zrbBase::readRecordedError().text;
     if (text.empty()) {
         char fallback[48];
         std::snprintf(fallback, sizeof fallback, "kit call failed with code 0x%08x",
                       static_cast<unsigned>(status));
         text = fallback;
     }
-    PyObject* type = PyExc_RuntimeError;
-    switch (static_cast<uint32_t>(status)) {
-        case 0x80000002u:
-        case 0x8000001Du:
-            type = PyExc_ValueError;
-            break;
-        case 0x80000030u:
-            type = PyExc_IndexError;
-            break;
-        case 0x80000005u:
-            type = PyExc_MemoryError;
-            break;
-        default:
-            break;
-    }
-    PyErr_SetString(type, text.c_str());
+    PyErr_SetString(pythonTypeOf(status), text.c_str());
     return nullptr;
 }
 
-}  // namespace zrpy
+PyObject* noneOrKitError(int32_t status) {
+    if (status < 0) {
+        return raiseKitError(status);
+    }
+    Py_RETURN_NONE;
+}
+
+}  // namespace Contracts::Python

@@ -7,14 +7,42 @@
 #include <cstdint>
 #include <utility>
 
-namespace zrpy {
+namespace Contracts::Python {
 
-// A handle argument; null (and a Python error set) when it is no int.
+// A handle argument; false (and a Python error set) when it is no int or null.
 bool handleOf(PyObject* argument, void** handle);
+
+// The arguments (handle, number) most kit functions take; false with the
+// Python error set.
+bool handleAndNumberOf(PyObject* args, void** handle, int* number);
 
 // Sets the Python exception for a failed kit call from the error store and
 // returns null.
 PyObject* raiseKitError(int32_t status);
+
+// None after a kit call that succeeded, else the raised kit error.
+PyObject* noneOrKitError(int32_t status);
+
+// A new handle owned by the caller, as an int.
+inline PyObject* handleObject(void* handle) {
+    return PyLong_FromVoidPtr(handle);
+}
+
+// The handle a kit call made, or the raised kit error.
+inline PyObject* handleOrKitError(int32_t status, void* handle) {
+    return status < 0 ? raiseKitError(status) : handleObject(handle);
+}
+
+// A Python function of one handle argument that answers a kit call's
+// yes-or-no (non-zero) result as a bool.
+template <int32_t (*Query)(void*)>
+PyObject* kitFlag(PyObject*, PyObject* argument) {
+    void* handle = nullptr;
+    if (!handleOf(argument, &handle)) {
+        return nullptr;
+    }
+    return PyBool_FromLong(Query(handle) != 0);
+}
 
 // Runs a kit call with the interpreter lock released, so that a blocking
 // call (a wait, a stream's disposal) never holds up other Python threads.
@@ -26,9 +54,4 @@ auto withoutLock(Call&& call) {
     return result;
 }
 
-// A new handle owned by the caller, as an int.
-inline PyObject* handleObject(void* handle) {
-    return PyLong_FromVoidPtr(handle);
-}
-
-}  // namespace zrpy
+}  // namespace Contracts::Python

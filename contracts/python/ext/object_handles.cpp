@@ -1,14 +1,13 @@
 #include "object_handles.h"
 
-#include <memory>
+#include <new>
 #include <string>
 
-#include "ZRB/IDisposableType.h"
 #include "ZRBase.h"
-#include "entry_error.h"
 #include "python_lock.h"
+#include "zrbBase/exception.h"
 
-namespace zrpy {
+namespace Contracts::Python {
 namespace {
 
 ZRBTypeId objectType() {
@@ -21,71 +20,41 @@ ZRBTypeId contextType() {
     return id;
 }
 
-// Lives in the handle's object block.
-class PythonBox final : public ZRB::IDisposableType {
-public:
-    PythonBox(ZRBTypeId type, PyObject* owned) : type_(type), object_(owned) {}
-
-    int32_t GetInterfaces(ZRB::InterfaceEntry* entries, std::size_t* count) override {
-        if (count == nullptr) {
-            return ZRB_E_INVALIDARG;
-        }
-        if (entries != nullptr && *count >= 1) {
-            entries[0] = {type_, this};
-        }
-        *count = 1;
-        return ZRB_OK;
-    }
-
-    void Dispose() override {
-        // Past interpreter shutdown the object is gone with the interpreter.
-        if (object_ != nullptr && Py_IsInitialized()) {
-            PythonLock lock;
-            Py_DECREF(object_);
-        }
-        std::destroy_at(this);
-    }
-
-    PyObject* object() const { return object_; }
-    PyObject* take() { return std::exchange(object_, nullptr); }
-
-private:
-    ZRBTypeId type_;
-    PyObject* object_;
-};
-
 void* makeHandle(ZRBTypeId type, PyRef object) {
-    void* block = nullptr;
-    ZRBHandle handle = ZRBAllocateObject(sizeof(PythonBox), &block);
-    if (handle == nullptr) {
-        throw std::bad_alloc();
+    try {
+        return zrbBase::publish<PythonBox>(type, std::move(object)).handle.release();
+    } catch (const zrbBase::bad_alloc&) {
+        throw std::bad_alloc();  // reported as every failed allocation of an entry
+    } catch (const zrbBase::exception&) {
+        throw zrbBase::runtime_error("failed to attach a Python object to a handle");
     }
-    auto* box = std::construct_at(static_cast<PythonBox*>(block), type, object.release());
-    if (ZRBAttachObject(handle, box) < 0) {
-        PyRef dropped(box->take());
-        std::destroy_at(box);
-        ZRBReleaseReference(handle);
-        throw EntryError(kFail, "failed to attach a Python object to a handle");
-    }
-    return handle;
 }
 
-PyObject* lookUp(void* handle, ZRBTypeId type, const std::string& what, const char* kind) {
-    if (handle == nullptr) {
-        throw EntryError(kInvalidArgument, what + " must not be null");
+zrbBase::ObjectRef<PythonBox> boxOf(void* handle, ZRBTypeId type, const std::string& what,
+                                    const char* kind) {
+    zrbBase::LookupResult result = zrbBase::LookupResult::Found;
+    auto box = zrbBase::lookUp<PythonBox>(handle, type, &result);
+    if (result == zrbBase::LookupResult::NullHandle) {
+        throw zrbBase::invalid_argument(what + " must not be null");
     }
-    void* box = nullptr;
-    const int32_t status = ZRBQueryInterface(handle, type, &box);
-    if (status == ZRB_E_HANDLE) {
-        throw EntryError(kInvalidHandle, what + " is not a valid handle");
+    if (result == zrbBase::LookupResult::UnknownHandle) {
+        throw zrbBase::handle_error(what + " is not a valid handle");
     }
-    if (status < 0 || box == nullptr) {
-        throw EntryError(kInvalidHandle, what + " is not " + kind);
+    if (result != zrbBase::LookupResult::Found) {
+        throw zrbBase::handle_error(what + " is not " + kind);
     }
-    return static_cast<PythonBox*>(box)->object();
+    return box;
 }
 
 }  // namespace
+
+PythonBox::~PythonBox() {
+    // Past interpreter shutdown the object is gone with the interpreter.
+    if (object_ != nullptr && Py_IsInitialized()) {
+        PythonLock lock;
+        Py_DECREF(object_);
+    }
+}
 
 void* makeObjectHandle(PyRef object) {
     return makeHandle(objectType(), std::move(object));
@@ -95,16 +64,16 @@ void* makeContextHandle(PyRef globals) {
     return makeHandle(contextType(), std::move(globals));
 }
 
-PyObject* borrowedObjectOf(void* handle, const char* what) {
-    return lookUp(handle, objectType(), what, "a Python object");
+zrbBase::ObjectRef<PythonBox> objectBoxOf(void* handle, const char* what) {
+    return boxOf(handle, objectType(), what, "a Python object");
 }
 
 PyRef objectOf(void* handle, const char* what) {
-    return PyRef::borrowed(borrowedObjectOf(handle, what));
+    return PyRef::borrowed(objectBoxOf(handle, what)->object());
 }
 
 PyRef contextGlobalsOf(void* handle) {
-    return PyRef::borrowed(lookUp(handle, contextType(), "context", "a Python context"));
+    return PyRef::borrowed(boxOf(handle, contextType(), "context", "a Python context")->object());
 }
 
-}  // namespace zrpy
+}  // namespace Contracts::Python

@@ -5,9 +5,25 @@
 
 #include "python_api.h"
 
+#include "ZRB/IDisposableType.h"
 #include "py_ref.h"
+#include "zrbBase/published_object.h"
 
-namespace zrpy {
+namespace Contracts::Python {
+
+// What a handle's block holds: the one Python reference of the handle.
+class PythonBox : public ZRB::IDisposableType {
+public:
+    explicit PythonBox(PyRef object) : object_(object.release()) {}
+    ~PythonBox() override;
+    PythonBox(const PythonBox&) = delete;
+    PythonBox& operator=(const PythonBox&) = delete;
+
+    PyObject* object() const { return object_; }
+
+private:
+    PyObject* object_;
+};
 
 // All of these need the interpreter lock.
 void* makeObjectHandle(PyRef object);
@@ -16,9 +32,9 @@ void* makeContextHandle(PyRef globals);
 // The object behind a handle, as a new reference; `what` names the argument
 // in the error text.
 PyRef objectOf(void* handle, const char* what);
-// The same without a new reference: valid only while the lock is held and no
-// Python code runs (which could release a handle on another thread).
-PyObject* borrowedObjectOf(void* handle, const char* what);
+// The same without a new Python reference: the box keeps the handle, and
+// with it the object, alive for as long as the result is held.
+zrbBase::ObjectRef<PythonBox> objectBoxOf(void* handle, const char* what);
 PyRef contextGlobalsOf(void* handle);
 
-}  // namespace zrpy
+}  // namespace Contracts::Python

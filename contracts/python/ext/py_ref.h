@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace zrpy {
+namespace Contracts::Python {
 
 class PyRef {
 public:
@@ -33,4 +33,4 @@ private:
     PyObject* object_ = nullptr;
 };
 
-}  // namespace zrpy
+}  // namespace Contracts::Python

@@ -6,9 +6,9 @@
 
 #include <utility>
 
-#include "entry_error.h"
+#include "python_error.h"
 
-namespace zrpy {
+namespace Contracts::Python {
 
 class PythonLock {
 public:
@@ -26,7 +26,7 @@ private:
 void requireInterpreter();
 
 // Runs body under the interpreter lock; a Python exception left by it
-// becomes an EntryError before the lock is released.
+// becomes a member of the error family before the lock is released.
 template <class Body>
 auto withPython(Body&& body) {
     requireInterpreter();
@@ -34,11 +34,11 @@ auto withPython(Body&& body) {
     try {
         return std::forward<Body>(body)();
     } catch (const PythonErrorSet&) {
-        throw takePythonError();
+        throwPythonError();
     } catch (...) {
         PyErr_Clear();
         throw;
     }
 }
 
-}  // namespace zrpy
+}  // namespace Contracts::Python

@@ -1,9 +1,9 @@
 #pragma once
 
-namespace zrpy {
+namespace Contracts::Python {
 
 // An entry of the already loaded Python runtime that not every version
 // offers, or null.
 void* findRuntimeSymbol(const char* name);
 
-}  // namespace zrpy
+}  // namespace Contracts::Python

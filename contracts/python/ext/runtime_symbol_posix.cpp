@@ -2,10 +2,10 @@
 
 #include <dlfcn.h>
 
-namespace zrpy {
+namespace Contracts::Python {
 
 void* findRuntimeSymbol(const char* name) {
     return dlsym(RTLD_DEFAULT, name);
 }
 
-}  // namespace zrpy
+}  // namespace Contracts::Python

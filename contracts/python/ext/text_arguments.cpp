@@ -2,13 +2,14 @@
 
 #include <bit>
 
-#include "entry_error.h"
+#include "python_error.h"
+#include "zrbBase/exception.h"
 
-namespace zrpy {
+namespace Contracts::Python {
 
 PyRef textOf(const char* text, const char* what) {
     if (text == nullptr) {
-        throw EntryError(kInvalidArgument, std::string(what) + " must not be null");
+        throw zrbBase::invalid_argument(std::string(what) + " must not be null");
     }
     return checked(PyUnicode_FromString(text));
 }
@@ -22,7 +23,7 @@ PyRef textFromUtf16(const ZRPYWChar* text, std::size_t units) {
 
 PyRef textOf(const ZRPYWChar* text, const char* what) {
     if (text == nullptr) {
-        throw EntryError(kInvalidArgument, std::string(what) + " must not be null");
+        throw zrbBase::invalid_argument(std::string(what) + " must not be null");
     }
     std::size_t units = 0;
     while (text[units] != 0) {
@@ -39,6 +40,17 @@ std::string strictUtf8Of(PyObject* text) {
     return std::string(data, static_cast<std::size_t>(size));
 }
 
+std::string utf8Of(PyObject* text) {
+    PyRef bytes(PyUnicode_AsEncodedString(text, "utf-8", "backslashreplace"));
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (!bytes || PyBytes_AsStringAndSize(bytes.get(), &data, &size) < 0) {
+        PyErr_Clear();
+        return {};
+    }
+    return std::string(data, static_cast<std::size_t>(size));
+}
+
 std::string typeNameOf(PyObject* object) {
     PyRef type(PyObject_Type(object));
     PyRef name(type ? PyObject_GetAttrString(type.get(), "__name__") : nullptr);
@@ -49,4 +61,4 @@ std::string typeNameOf(PyObject* object) {
     return utf8Of(name.get());
 }
 
-}  // namespace zrpy
+}  // namespace Contracts::Python

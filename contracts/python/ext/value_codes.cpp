@@ -8,10 +8,11 @@
 
 #include "ZRBase.h"
 #include "ZRPyExtension.h"
-#include "entry_error.h"
+#include "python_error.h"
 #include "text_arguments.h"
+#include "zrbBase/exception.h"
 
-namespace zrpy {
+namespace Contracts::Python {
 namespace {
 
 std::string hex(int32_t type) {
@@ -30,12 +31,12 @@ bool isHandleCode(int32_t type) {
 
 void requireSize(int32_t type, const void* data, std::size_t size, std::size_t needed) {
     if (data == nullptr) {
-        throw EntryError(kInvalidArgument, "data must not be null for type code " + hex(type));
+        throw zrbBase::invalid_argument("data must not be null for type code " + hex(type));
     }
     if (size < needed) {
-        throw EntryError(kInvalidArgument, "type code " + hex(type) + " needs " +
-                                               std::to_string(needed) + " bytes of data, got " +
-                                               std::to_string(size));
+        throw zrbBase::invalid_argument("type code " + hex(type) + " needs " +
+                                        std::to_string(needed) + " bytes of data, got " +
+                                        std::to_string(size));
     }
 }
 
@@ -66,7 +67,7 @@ PyRef callWithDoubles(const char* className, const double* values, std::size_t c
 
 PyRef noneFilledTuple(std::size_t count) {
     if (count > static_cast<std::size_t>(PY_SSIZE_T_MAX)) {
-        throw EntryError(kOverflow, "tuple size " + std::to_string(count) + " is too large");
+        throw zrbBase::overflow_error("tuple size " + std::to_string(count) + " is too large");
     }
     PyRef tuple = checked(PyTuple_New(static_cast<Py_ssize_t>(count)));
     for (std::size_t i = 0; i < count; ++i) {
@@ -82,9 +83,9 @@ PyRef wideText(const void* data, std::size_t size) {
     }
     requireSize(ZRPY_TYPE_WSTRING, data, size, 0);
     if (size % sizeof(ZRPYWChar) != 0) {
-        throw EntryError(kInvalidArgument,
-                         "a wide string's size must be a whole number of UTF-16 units, got " +
-                             std::to_string(size) + " bytes");
+        throw zrbBase::invalid_argument(
+            "a wide string's size must be a whole number of UTF-16 units, got " +
+            std::to_string(size) + " bytes");
     }
     // The text ends at its first zero or at the end of the buffer.
     std::vector<ZRPYWChar> units(size / sizeof(ZRPYWChar));
@@ -145,8 +146,8 @@ int32_t ownTypeOf(PyObject* object) {
     if (isInstanceOf(object, "RectLT")) {
         return ZRPY_TYPE_RECTLT;
     }
-    throw EntryError(kInvalidArgument,
-                     "an object of type '" + typeNameOf(object) + "' has no value type code");
+    throw zrbBase::invalid_argument("an object of type '" + typeNameOf(object) +
+                                    "' has no value type code");
 }
 
 template <std::size_t N>
@@ -192,8 +193,8 @@ bool readDoubles(PyObject* object, const std::array<const char*, N>& names,
 }
 
 [[noreturn]] void notA(PyObject* object, const char* what) {
-    throw EntryError(kInvalidArgument,
-                     "an object of type '" + typeNameOf(object) + "' is not " + what);
+    throw zrbBase::invalid_argument("an object of type '" + typeNameOf(object) + "' is not " +
+                                    what);
 }
 
 Value handleValue(PyObject* object, int32_t requested) {
@@ -210,7 +211,7 @@ Value handleValue(PyObject* object, int32_t requested) {
         if (PyErr_Occurred()) {
             throw PythonErrorSet{};
         }
-        throw EntryError(kInvalidArgument, "the " + typeNameOf(object) + " has been closed");
+        throw zrbBase::invalid_argument("the " + typeNameOf(object) + " has been closed");
     }
     Value value{kit, std::vector<std::byte>(sizeof(uint64_t)), handle};
     const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
@@ -263,7 +264,7 @@ Value valueOf(PyObject* object, int32_t requested) {
             return doublesValue(type, values);
         }
         default:
-            throw EntryError(kInvalidArgument, "unsupported type code " + hex(type));
+            throw zrbBase::invalid_argument("unsupported type code " + hex(type));
     }
 }
 
@@ -286,7 +287,7 @@ PyRef createValue(int32_t type, const void* data, std::size_t size) {
             uint64_t bits = 0;
             std::memcpy(&bits, data, sizeof bits);
             if (bits == 0) {
-                throw EntryError(kInvalidArgument, "handle must not be null");
+                throw zrbBase::invalid_argument("handle must not be null");
             }
             PyRef factory = packageAttribute("_from_kit_handle");
             PyRef handle = checked(PyLong_FromUnsignedLongLong(bits));
@@ -304,7 +305,7 @@ PyRef createValue(int32_t type, const void* data, std::size_t size) {
             return callWithDoubles("RectLT", values.data(), values.size());
         }
         default:
-            throw EntryError(kInvalidArgument, "unsupported type code " + hex(type));
+            throw zrbBase::invalid_argument("unsupported type code " + hex(type));
     }
 }
 
@@ -315,13 +316,12 @@ void convertToBuffer(PyObject* object, int32_t* type, void* buffer, std::size_t*
         if (*size < needed) {
             const std::size_t given = *size;
             *size = needed;
-            throw EntryError(kInvalidArgument, "buffer of " + std::to_string(given) +
-                                                   " bytes is too small for type code " +
-                                                   hex(value.type) + ", " + std::to_string(needed) +
-                                                   " needed");
+            throw zrbBase::invalid_argument("buffer of " + std::to_string(given) +
+                                            " bytes is too small for type code " + hex(value.type) +
+                                            ", " + std::to_string(needed) + " needed");
         }
         if (value.handle != nullptr && ZRBAddReference(value.handle) < 0) {
-            throw EntryError(kInvalidHandle, "the object's kit handle is no longer valid");
+            throw zrbBase::handle_error("the object's kit handle is no longer valid");
         }
         std::memcpy(buffer, value.bytes.data(), needed);
     }
@@ -329,4 +329,4 @@ void convertToBuffer(PyObject* object, int32_t* type, void* buffer, std::size_t*
     *type = value.type;
 }
 
-}  // namespace zrpy
+}  // namespace Contracts::Python

@@ -9,7 +9,7 @@
 
 #include "py_ref.h"
 
-namespace zrpy {
+namespace Contracts::Python {
 
 // Both need the interpreter lock.
 PyRef createValue(int32_t type, const void* data, std::size_t size);
@@ -20,4 +20,4 @@ PyRef createValue(int32_t type, const void* data, std::size_t size);
 // carries a new reference for the caller.
 void convertToBuffer(PyObject* object, int32_t* type, void* buffer, std::size_t* size);
 
-}  // namespace zrpy
+}  // namespace Contracts::Python

@@ -1,26 +1,28 @@
-#include "entry_error.h"
+#include "python_error.h"
 
-#include "ZRBase.h"
+#include <string>
 
-namespace zrpy {
+#include "text_arguments.h"
+#include "zrbBase/exception.h"
+
+namespace Contracts::Python {
 namespace {
 
-int32_t codeOf(PyObject* type) {
-    struct Mapping {
-        PyObject* exception;
-        int32_t code;
-    };
-    const Mapping mappings[] = {
-        {PyExc_MemoryError, kOutOfMemory},    {PyExc_LookupError, kOutOfRange},
-        {PyExc_OverflowError, kOverflow},     {PyExc_TypeError, kInvalidArgument},
-        {PyExc_ValueError, kInvalidArgument},
-    };
-    for (const auto& m : mappings) {
-        if (PyErr_GivenExceptionMatches(type, m.exception)) {
-            return m.code;
-        }
+[[noreturn]] void throwAs(PyObject* type, std::string text) {
+    const auto is = [type](PyObject* kind) { return PyErr_GivenExceptionMatches(type, kind) != 0; };
+    if (is(PyExc_MemoryError)) {
+        throw zrbBase::bad_alloc(std::move(text));
     }
-    return kFail;
+    if (is(PyExc_LookupError)) {
+        throw zrbBase::out_of_range(std::move(text));
+    }
+    if (is(PyExc_OverflowError)) {
+        throw zrbBase::overflow_error(std::move(text));
+    }
+    if (is(PyExc_TypeError) || is(PyExc_ValueError)) {
+        throw zrbBase::invalid_argument(std::move(text));
+    }
+    throw zrbBase::runtime_error(std::move(text));
 }
 
 std::string attributeText(PyObject* object, const char* name) {
@@ -60,24 +62,13 @@ std::string lastTracebackLine(PyObject* traceback) {
 
 }  // namespace
 
-std::string utf8Of(PyObject* text) {
-    PyRef bytes(PyUnicode_AsEncodedString(text, "utf-8", "backslashreplace"));
-    char* data = nullptr;
-    Py_ssize_t size = 0;
-    if (!bytes || PyBytes_AsStringAndSize(bytes.get(), &data, &size) < 0) {
-        PyErr_Clear();
-        return {};
-    }
-    return std::string(data, static_cast<std::size_t>(size));
-}
-
-EntryError takePythonError() {
+void throwPythonError() {
     PyObject* rawType = nullptr;
     PyObject* rawValue = nullptr;
     PyObject* rawTraceback = nullptr;
     PyErr_Fetch(&rawType, &rawValue, &rawTraceback);
     if (rawType == nullptr) {
-        return EntryError(kFail, "Python call failed without an exception");
+        throw zrbBase::runtime_error("Python call failed without an exception");
     }
     PyErr_NormalizeException(&rawType, &rawValue, &rawTraceback);
     const PyRef type(rawType);
@@ -97,12 +88,7 @@ EntryError takePythonError() {
     if (!where.empty()) {
         text += " (" + where + ")";
     }
-    return EntryError(codeOf(type.get()), text);
+    throwAs(type.get(), std::move(text));
 }
 
-int32_t reportError(int32_t code, const char* text) noexcept {
-    const int32_t stored = ZRBRecordError(code, text);
-    return stored < 0 ? stored : code;
-}
-
-}  // namespace zrpy
+}  // namespace Contracts::Python
