@@ -1,36 +1,23 @@
 // The extension module's entries driven from C++ as ZRPyScript drives them,
 // once per installed Python (ZRB_TEST_PYTHON).
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ZRCImg.h"
 #include "python_fixture.h"
+#include "test_support/files.h"
+#include "test_support/scratch_folder.h"
 
 namespace fs = std::filesystem;
-using namespace zrpytest;
+using namespace Contracts::Python::Test;
 
 namespace {
 
-constexpr int32_t kFail = static_cast<int32_t>(0x80000001);
-constexpr int32_t kInvalidArgument = static_cast<int32_t>(0x80000002);
-constexpr int32_t kInvalidHandle = static_cast<int32_t>(0x8000001D);
-constexpr int32_t kOutOfRange = static_cast<int32_t>(0x80000030);
-constexpr int32_t kInvalidState = static_cast<int32_t>(0x80000032);
-
-// A module in a folder whose name is not ASCII, for the import tests.
-class ProbeModule {
-public:
-    ProbeModule() {
-        folder_ = fs::temp_directory_path() / ("zrb probe \xC3\xBC " + std::to_string(::getpid()));
-        fs::create_directories(folder_);
-        std::ofstream(folder_ / "zrb_probe.py") << R"(
+constexpr const char* kProbeModule = R"(
 VALUE = 'forty-one'
 
 def join(a, b):
@@ -47,16 +34,23 @@ class Script:
     def __init__(self):
         self.name = 'script'
 )";
-    }
-    ~ProbeModule() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    const fs::path& folder() const { return folder_; }
+
+// A module in a folder whose name is not ASCII, for the import tests.
+class ProbeModule {
+public:
+    ProbeModule() { TestSupport::writeFile(folder_ / "zrb_probe.py", kProbeModule); }
+    const fs::path& folder() const { return folder_.path(); }
 
 private:
-    fs::path folder_;
+    TestSupport::ScratchFolder folder_{"zrb probe \xC3\xBC"};
 };
+
+// One folder for the whole process: a module once imported keeps the path
+// it was first found at.
+const fs::path& probeFolder() {
+    static const ProbeModule probe;
+    return probe.folder();
+}
 
 }  // namespace
 
@@ -69,27 +63,27 @@ protected:
 
 TEST_F(PythonBeforeContext, RefusesCallsAndWrongVersionsUntilAContextExists) {
     Handle object;
-    EXPECT_EQ(py->eval(nullptr, "1", nullptr, object.out()), kInvalidState);
-    EXPECT_NE(lastError().text.find("no Python context"), std::string::npos);
+    EXPECT_EQ(py->eval(nullptr, "1", nullptr, object.out()), codes::invalid_state);
+    EXPECT_NE(readRecordedError().text.find("no Python context"), std::string::npos);
 
     PythonVersion tooOld{3, 7, 0};
     EXPECT_EQ(py->createOrGetContext(runtime.executable.c_str(), "", "", &tooOld, context.out()),
-              kInvalidArgument);
-    EXPECT_EQ(lastError().text, "unsupported python version");
+              codes::invalid_argument);
+    EXPECT_EQ(readRecordedError().text, "unsupported python version");
     PythonVersion other{3, runtime.version.minor + 1, 0};
     EXPECT_EQ(py->createOrGetContext(runtime.executable.c_str(), "", "", &other, context.out()),
-              kInvalidArgument);
-    EXPECT_NE(lastError().text.find("is not the requested Python"), std::string::npos);
+              codes::invalid_argument);
+    EXPECT_NE(readRecordedError().text.find("is not the requested Python"), std::string::npos);
     EXPECT_EQ(context.get(), nullptr);
     // A base prefix without a standard library would end the process in the
     // runtime's start-up.
     EXPECT_EQ(py->createOrGetContext(runtime.executable.c_str(), "/nonexistent/python", "",
                                      &runtime.version, context.out()),
-              kInvalidArgument);
-    EXPECT_EQ(lastError().text,
+              codes::invalid_argument);
+    EXPECT_EQ(readRecordedError().text,
               "no Python standard library below the base prefix /nonexistent/python");
 
-    ASSERT_EQ(createContext(context), 0) << lastError().text;
+    ASSERT_EQ(createContext(context), 0) << readRecordedError().text;
 }
 
 TEST_F(PythonTest, ContextIsMadeOnceAndMakesThePackageImportable) {
@@ -113,16 +107,16 @@ TEST_F(PythonTest, ContextIsMadeOnceAndMakesThePackageImportable) {
 }
 
 TEST_F(PythonTest, ImportsFromAnAppendedFolderAndCallsWithAndWithoutArguments) {
-    ProbeModule probe;
-    const std::u16string folder = probe.folder().u16string();
-    ASSERT_EQ(py->sysPathAppendW(context.get(), folder.c_str()), 0) << lastError().text;
+    const std::u16string folder = probeFolder().u16string();
+    ASSERT_EQ(py->sysPathAppendW(context.get(), folder.c_str()), 0) << readRecordedError().text;
     // A second append of the same folder leaves sys.path as it was.
-    ASSERT_EQ(py->sysPathAppend(context.get(), probe.folder().c_str()), 0);
+    ASSERT_EQ(py->sysPathAppend(context.get(), probeFolder().c_str()), 0);
     Handle count = eval("str(len([p for p in __import__('sys').path if 'zrb probe' in p]))");
     EXPECT_EQ(readText(count.get()), u"1");
 
     Handle module;
-    ASSERT_EQ(py->importW(context.get(), u"zrb_probe", module.out()), 0) << lastError().text;
+    ASSERT_EQ(py->importW(context.get(), u"zrb_probe", module.out()), 0)
+        << readRecordedError().text;
     Handle sameModule;
     ASSERT_EQ(py->import(context.get(), "zrb_probe", sameModule.out()), 0);
 
@@ -166,15 +160,15 @@ TEST_F(PythonTest, EvaluatesStatementsAndExpressionsInTheContextOrGivenLocals) {
 
 // The way the script lab finds hasattr and reads a class's demo flag.
 TEST_F(PythonTest, GetsContextItemsAndFallsBackToBuiltins) {
-    ProbeModule probe;
-    ASSERT_EQ(py->sysPathAppend(context.get(), probe.folder().c_str()), 0);
+    ASSERT_EQ(py->sysPathAppend(context.get(), probeFolder().c_str()), 0);
     Handle module;
     ASSERT_EQ(py->import(context.get(), "zrb_probe", module.out()), 0);
 
     Handle builtins;
-    ASSERT_EQ(py->getItemW(context.get(), u"__builtins__", builtins.out()), 0) << lastError().text;
+    ASSERT_EQ(py->getItemW(context.get(), u"__builtins__", builtins.out()), 0)
+        << readRecordedError().text;
     Handle get;
-    ASSERT_EQ(py->getAttribute(builtins.get(), "get", get.out()), 0) << lastError().text;
+    ASSERT_EQ(py->getAttribute(builtins.get(), "get", get.out()), 0) << readRecordedError().text;
     Handle name = text(u"hasattr");
     Handle hasattrArguments = tuple({name.get()});
     Handle hasattr = call(get.get(), hasattrArguments.get());
@@ -198,8 +192,8 @@ TEST_F(PythonTest, GetsContextItemsAndFallsBackToBuiltins) {
     ASSERT_EQ(py->getItem(context.get(), "context_value", item.out()), 0);
     EXPECT_EQ(readText(item.get()), u"mine");
     ASSERT_EQ(py->getItem(context.get(), "len", item.out()), 0);
-    EXPECT_EQ(py->getItem(context.get(), "no_such_name", item.out()), kOutOfRange);
-    EXPECT_EQ(lastError().text, "name 'no_such_name' is not defined in the context");
+    EXPECT_EQ(py->getItem(context.get(), "no_such_name", item.out()), codes::out_of_range);
+    EXPECT_EQ(readRecordedError().text, "name 'no_such_name' is not defined in the context");
 }
 
 struct Conversion {
@@ -236,12 +230,13 @@ TEST_F(PythonTest, ConvertsValueTypesBothWays) {
         Handle object;
         ASSERT_EQ(
             py->createObj(context.get(), c.type, c.bytes.data(), c.bytes.size(), object.out()), 0)
-            << lastError().text;
+            << readRecordedError().text;
 
         for (const int32_t requested : {c.type, 0}) {
             int32_t type = requested;
             size_t size = 0;
-            ASSERT_EQ(py->toBuffer(object.get(), &type, nullptr, &size), 0) << lastError().text;
+            ASSERT_EQ(py->toBuffer(object.get(), &type, nullptr, &size), 0)
+                << readRecordedError().text;
             EXPECT_EQ(type, c.type);
             EXPECT_EQ(size, c.bytes.size());
             std::vector<unsigned char> buffer(size + 3, 0xEE);
@@ -261,7 +256,7 @@ TEST_F(PythonTest, ConvertsValueTypesBothWays) {
         py->createObj(context.get(), ZRPY_TYPE_POINT, point.data(), point.size(), created.out()),
         0);
     Handle x;
-    ASSERT_EQ(py->getAttribute(created.get(), "x", x.out()), 0) << lastError().text;
+    ASSERT_EQ(py->getAttribute(created.get(), "x", x.out()), 0) << readRecordedError().text;
     Handle pointClass = eval("zrb.Point2D");
     Handle isInstance = eval("isinstance");
     Handle question = tuple({created.get(), pointClass.get()});
@@ -274,7 +269,8 @@ TEST_F(PythonTest, ConvertsValueTypesBothWays) {
         Handle object = eval(expression);
         std::vector<double> values(expected.size());
         size_t size = values.size() * sizeof(double);
-        ASSERT_EQ(py->toBuffer(object.get(), &type, values.data(), &size), 0) << lastError().text;
+        ASSERT_EQ(py->toBuffer(object.get(), &type, values.data(), &size), 0)
+            << readRecordedError().text;
         EXPECT_EQ(values, expected);
     };
     expectDoubles("(5, 6.5)", ZRPY_TYPE_POINT, {5, 6.5});
@@ -318,8 +314,8 @@ TEST_F(PythonTest, TuplesAreFilledByIndexAndFrozenOncePythonHoldsThem) {
     ASSERT_EQ(py->elementGet(object.get(), 2, element.out()), 0);
     EXPECT_FALSE(readBool(element.get()));  // unset elements are None
 
-    EXPECT_EQ(py->elementSet(object.get(), 3, first.get()), kOutOfRange);
-    EXPECT_EQ(py->elementGet(object.get(), 3, element.out()), kOutOfRange);
+    EXPECT_EQ(py->elementSet(object.get(), 3, first.get()), codes::out_of_range);
+    EXPECT_EQ(py->elementGet(object.get(), 3, element.out()), codes::out_of_range);
 
     // Once Python code holds the tuple it must not change under it.
     Handle holder = eval("[]");
@@ -327,7 +323,7 @@ TEST_F(PythonTest, TuplesAreFilledByIndexAndFrozenOncePythonHoldsThem) {
     ASSERT_EQ(py->getAttribute(holder.get(), "append", append.out()), 0);
     Handle appendArguments = tuple({object.get()});
     call(append.get(), appendArguments.get());
-    EXPECT_EQ(py->elementSet(object.get(), 1, first.get()), kInvalidState);
+    EXPECT_EQ(py->elementSet(object.get(), 1, first.get()), codes::invalid_state);
 
     // Lists and dictionaries take elements by index as well.
     Handle list = eval("[None, None]");
@@ -345,20 +341,20 @@ struct RaisedCase {
 };
 
 TEST_F(PythonTest, PythonExceptionsGiveCodeTypeMessageAndLastTracebackLine) {
-    ProbeModule probe;
-    ASSERT_EQ(py->sysPathAppend(context.get(), probe.folder().c_str()), 0);
+    ASSERT_EQ(py->sysPathAppend(context.get(), probeFolder().c_str()), 0);
     exec("import zrb_probe");
-    const std::string probeFile = (probe.folder() / "zrb_probe.py").string();
+    const std::string probeFile = (probeFolder() / "zrb_probe.py").string();
     const std::vector<RaisedCase> cases = {
-        {"1 / 0", kFail,
+        {"1 / 0", codes::fail,
          "ZeroDivisionError: division by zero (File \"<string>\", line 1, in <module>)"},
-        {"zrb_probe.fail('bad value')", static_cast<int32_t>(0x80000002),
+        {"zrb_probe.fail('bad value')", codes::invalid_argument,
          "ValueError: bad value (File \"$probe\", line 11, in fail)"},
-        {"{}['key']", kOutOfRange, "KeyError: 'key' (File \"<string>\", line 1, in <module>)"},
-        {"[][1]", kOutOfRange, "IndexError: list index out of range"},
-        {"len(5)", kInvalidArgument, "TypeError: object of type 'int' has no len()"},
-        {"(1 +", kFail, "SyntaxError: "},
-        {"__import__('no_such_module_here')", kFail,
+        {"{}['key']", codes::out_of_range,
+         "KeyError: 'key' (File \"<string>\", line 1, in <module>)"},
+        {"[][1]", codes::out_of_range, "IndexError: list index out of range"},
+        {"len(5)", codes::invalid_argument, "TypeError: object of type 'int' has no len()"},
+        {"(1 +", codes::fail, "SyntaxError: "},
+        {"__import__('no_such_module_here')", codes::fail,
          "ModuleNotFoundError: No module named 'no_such_module_here'"},
     };
     for (const auto& c : cases) {
@@ -369,7 +365,7 @@ TEST_F(PythonTest, PythonExceptionsGiveCodeTypeMessageAndLastTracebackLine) {
         if (const auto at = expected.find("$probe"); at != std::string::npos) {
             expected.replace(at, 6, probeFile);
         }
-        const RecordedError error = lastError();
+        const RecordedError error = readRecordedError();
         EXPECT_EQ(error.code, c.expected);
         EXPECT_EQ(error.text.substr(0, expected.size()), expected);
         EXPECT_EQ(result.get(), nullptr);
@@ -402,60 +398,60 @@ TEST_F(PythonTest, BadInputGivesACodeAndAClearText) {
         const char* text;  // the start of the recorded text
     };
     const std::vector<Case> cases = {
-        {"null context", [&] { return py->eval(nullptr, "1", nullptr, &out); }, kInvalidArgument,
-         "context must not be null"},
-        {"object as context", [&] { return py->getItem(number.get(), "x", &out); }, kInvalidHandle,
+        {"null context", [&] { return py->eval(nullptr, "1", nullptr, &out); },
+         codes::invalid_argument, "context must not be null"},
+        {"object as context", [&] { return py->getItem(number.get(), "x", &out); }, codes::handle,
          "context is not a Python context"},
         {"context as object", [&] { return py->getAttribute(context.get(), "x", &out); },
-         kInvalidHandle, "object is not a Python object"},
-        {"released handle", [&] { return py->run(stale, nullptr, &out); }, kInvalidHandle,
+         codes::handle, "object is not a Python object"},
+        {"released handle", [&] { return py->run(stale, nullptr, &out); }, codes::handle,
          "callable is not a valid handle"},
         {"null name", [&] { return py->getAttribute(number.get(), nullptr, &out); },
-         kInvalidArgument, "attribute name must not be null"},
+         codes::invalid_argument, "attribute name must not be null"},
         {"null out-pointer", [&] { return py->import(context.get(), "os", nullptr); },
-         kInvalidArgument, "module must not be null"},
-        {"not callable", [&] { return py->run(number.get(), nullptr, &out); }, kInvalidArgument,
-         "an object of type 'int' is not callable"},
+         codes::invalid_argument, "module must not be null"},
+        {"not callable", [&] { return py->run(number.get(), nullptr, &out); },
+         codes::invalid_argument, "an object of type 'int' is not callable"},
         {"arguments not a tuple", [&] { return py->run(function.get(), number.get(), &out); },
-         kInvalidArgument, "arguments must be a tuple, not 'int'"},
-        {"unknown attribute", [&] { return py->getAttributeW(number.get(), u"nope", &out); }, kFail,
-         "AttributeError: 'int' object has no attribute 'nope'"},
-        {"no length", [&] { return py->elementCount(number.get(), &size); }, kInvalidArgument,
-         "TypeError: object of type 'int' has no len()"},
+         codes::invalid_argument, "arguments must be a tuple, not 'int'"},
+        {"unknown attribute", [&] { return py->getAttributeW(number.get(), u"nope", &out); },
+         codes::fail, "AttributeError: 'int' object has no attribute 'nope'"},
+        {"no length", [&] { return py->elementCount(number.get(), &size); },
+         codes::invalid_argument, "TypeError: object of type 'int' has no len()"},
         {"unknown type code", [&] { return py->createObj(context.get(), 0x1234, &byte, 1, &out); },
-         kInvalidArgument, "unsupported type code 0x1234"},
+         codes::invalid_argument, "unsupported type code 0x1234"},
         {"short data",
          [&] { return py->createObj(context.get(), ZRPY_TYPE_POINT, point, 8, &out); },
-         kInvalidArgument, "type code 0x1000026 needs 16 bytes of data, got 8"},
+         codes::invalid_argument, "type code 0x1000026 needs 16 bytes of data, got 8"},
         {"null data",
          [&] { return py->createObj(context.get(), ZRPY_TYPE_BOOL, nullptr, 1, &out); },
-         kInvalidArgument, "data must not be null for type code 0x4"},
+         codes::invalid_argument, "data must not be null for type code 0x4"},
         {"odd text size",
          [&] { return py->createObj(context.get(), ZRPY_TYPE_WSTRING, u"ab", 3, &out); },
-         kInvalidArgument, "a wide string's size must be a whole number of UTF-16 units"},
+         codes::invalid_argument, "a wide string's size must be a whole number of UTF-16 units"},
         {"null image handle",
          [&] { return py->createObj(context.get(), ZRPY_TYPE_IMAGE, &nullHandle, 8, &out); },
-         kInvalidArgument, "handle must not be null"},
+         codes::invalid_argument, "handle must not be null"},
         {"number as text", [&] { return toBuffer(number.get(), ZRPY_TYPE_WSTRING, nullptr, 0); },
-         kInvalidArgument, "an object of type 'int' is not a string"},
+         codes::invalid_argument, "an object of type 'int' is not a string"},
         {"text as image", [&] { return toBuffer(textObject.get(), ZRPY_TYPE_IMAGE, nullptr, 0); },
-         kInvalidArgument, "an object of type 'str' is not an image"},
+         codes::invalid_argument, "an object of type 'str' is not an image"},
         {"text as device", [&] { return toBuffer(textObject.get(), ZRPY_TYPE_DEVICE, nullptr, 0); },
-         kInvalidArgument, "an object of type 'str' is not a device"},
+         codes::invalid_argument, "an object of type 'str' is not a device"},
         {"number as point", [&] { return toBuffer(number.get(), ZRPY_TYPE_POINT, nullptr, 0); },
-         kInvalidArgument, "an object of type 'int' is not a point"},
-        {"no own type", [&] { return toBuffer(number.get(), 0, nullptr, 0); }, kInvalidArgument,
-         "an object of type 'int' has no value type code"},
+         codes::invalid_argument, "an object of type 'int' is not a point"},
+        {"no own type", [&] { return toBuffer(number.get(), 0, nullptr, 0); },
+         codes::invalid_argument, "an object of type 'int' has no value type code"},
         {"short buffer", [&] { return toBuffer(textObject.get(), ZRPY_TYPE_WSTRING, &byte, 4); },
-         kInvalidArgument, "buffer of 4 bytes is too small for type code 0x9, 10 needed"},
+         codes::invalid_argument, "buffer of 4 bytes is too small for type code 0x9, 10 needed"},
         {"null size", [&] { return py->toBuffer(textObject.get(), &type, nullptr, nullptr); },
-         kInvalidArgument, "type and size must not be null"},
+         codes::invalid_argument, "type and size must not be null"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         out = nullptr;
         EXPECT_EQ(c.call(), c.expected);
-        const RecordedError error = lastError();
+        const RecordedError error = readRecordedError();
         EXPECT_EQ(error.code, c.expected);
         EXPECT_EQ(error.text.substr(0, std::strlen(c.text)), c.text);
         EXPECT_EQ(out, nullptr);
@@ -482,7 +478,7 @@ TEST_F(PythonTest, ReleasingEveryHandleLeavesNoPythonObjectBehind) {
         ASSERT_EQ(py->elementGet(inTuple.get(), 1, element.out()), 0);
         EXPECT_FALSE(readBool(eval("probes[0]() is None").get()));
         // The host lets go through the image library's generic release.
-        EXPECT_EQ(ZRCImgRelease(instance.take()), 0);
+        EXPECT_EQ(ZRCImgRelease(instance.release()), 0);
     }
     EXPECT_EQ(ZRBLiveHandleCount(), before);
     EXPECT_TRUE(readBool(eval("probes[0]() is None").get()));
@@ -499,7 +495,7 @@ TEST_F(PythonTest, ConvertsKitImagesBothWaysSharingTheHandle) {
         SCOPED_TRACE(code);
         Handle object;
         ASSERT_EQ(py->createObj(context.get(), code, &created, sizeof created, object.out()), 0)
-            << lastError().text;
+            << readRecordedError().text;
         Handle arguments = tuple({object.get()});
         EXPECT_EQ(readText(call(describe.get(), arguments.get()).get()), u"Image 8 x 4");
 
@@ -508,14 +504,15 @@ TEST_F(PythonTest, ConvertsKitImagesBothWaysSharingTheHandle) {
             int32_t type = requested;
             void* handle = nullptr;
             size_t size = sizeof handle;
-            ASSERT_EQ(py->toBuffer(object.get(), &type, &handle, &size), 0) << lastError().text;
+            ASSERT_EQ(py->toBuffer(object.get(), &type, &handle, &size), 0)
+                << readRecordedError().text;
             EXPECT_EQ(type, code);
             EXPECT_EQ(handle, created);
             ZRBReleaseReference(handle);  // each one carries a reference of its own
         }
     }
     // Python holds no reference once its objects are gone: ours is the last.
-    EXPECT_EQ(ZRBReleaseReference(image.take()), 0);
+    EXPECT_EQ(ZRBReleaseReference(image.release()), 0);
 
     // An image made in Python outlives its Python object through the handle.
     void* fromPython = nullptr;
@@ -523,7 +520,8 @@ TEST_F(PythonTest, ConvertsKitImagesBothWaysSharingTheHandle) {
         Handle object = eval("__import__('zrb').Image(5, 2, 3, __import__('zrb').DataType.UInt16)");
         int32_t type = ZRPY_TYPE_IMAGE;
         size_t size = sizeof fromPython;
-        ASSERT_EQ(py->toBuffer(object.get(), &type, &fromPython, &size), 0) << lastError().text;
+        ASSERT_EQ(py->toBuffer(object.get(), &type, &fromPython, &size), 0)
+            << readRecordedError().text;
     }
     Handle kept(fromPython);
     EXPECT_EQ(ZRCImgWidth(fromPython), 5);
@@ -535,6 +533,6 @@ TEST_F(PythonTest, ConvertsKitImagesBothWaysSharingTheHandle) {
     Handle object;
     EXPECT_EQ(
         py->createObj(context.get(), ZRPY_TYPE_IMAGE, &notAnImage, sizeof notAnImage, object.out()),
-        kInvalidArgument);
-    EXPECT_NE(lastError().text.find("the kit handle is not an image"), std::string::npos);
+        codes::invalid_argument);
+    EXPECT_NE(readRecordedError().text.find("the kit handle is not an image"), std::string::npos);
 }

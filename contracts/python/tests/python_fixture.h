@@ -7,55 +7,19 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
-#include <utility>
 
 #include "ZRBase.h"
 #include "python_runtime.h"
+#include "zrbBase/exception.h"
+#include "zrbBase/handle.h"
+#include "zrbBase/recorded_error.h"
 
-namespace zrpytest {
+namespace Contracts::Python::Test {
 
-// One kit reference, released at the end of the scope.
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(void* handle) : handle_(handle) {}
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    ~Handle() { reset(); }
-    void reset(void* handle = nullptr) {
-        if (handle_ != nullptr) {
-            ZRBReleaseReference(handle_);
-        }
-        handle_ = handle;
-    }
-    void* get() const { return handle_; }
-    void* take() { return std::exchange(handle_, nullptr); }
-    void** out() {
-        reset();
-        return &handle_;
-    }
-
-private:
-    void* handle_ = nullptr;
-};
-
-struct RecordedError {
-    int32_t code = 0;
-    std::string text;
-};
-
-inline RecordedError lastError() {
-    RecordedError error;
-    size_t size = 0;
-    ZRBReadError(&error.code, nullptr, &size);
-    error.text.resize(size);
-    ZRBReadError(&error.code, error.text.data(), &size);
-    error.text.resize(error.text.empty() ? 0 : error.text.size() - 1);
-    return error;
-}
+using zrbBase::Handle;
+using zrbBase::readRecordedError;
+using zrbBase::RecordedError;
+namespace codes = zrbBase::codes;
 
 class PythonTest : public ::testing::Test {
 protected:
@@ -79,7 +43,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        ASSERT_EQ(createContext(context), 0) << lastError().text;
+        ASSERT_EQ(createContext(context), 0) << readRecordedError().text;
     }
 
     int32_t createContext(Handle& into) {
@@ -91,12 +55,12 @@ protected:
     Handle eval(const char* expression) {
         Handle result;
         EXPECT_EQ(py->eval(context.get(), expression, nullptr, result.out()), 0)
-            << expression << ": " << lastError().text;
+            << expression << ": " << readRecordedError().text;
         return result;
     }
     void exec(const char* statements) {
         EXPECT_EQ(py->eval(context.get(), statements, nullptr, nullptr), 0)
-            << statements << ": " << lastError().text;
+            << statements << ": " << readRecordedError().text;
     }
 
     Handle text(const std::u16string& value) {
@@ -104,7 +68,7 @@ protected:
         EXPECT_EQ(py->createObj(context.get(), ZRPY_TYPE_WSTRING, value.c_str(),
                                 (value.size() + 1) * sizeof(char16_t), object.out()),
                   0)
-            << lastError().text;
+            << readRecordedError().text;
         return object;
     }
 
@@ -113,26 +77,27 @@ protected:
         EXPECT_EQ(
             py->createObj(context.get(), ZRPY_TYPE_TUPLE, nullptr, elements.size(), object.out()),
             0)
-            << lastError().text;
+            << readRecordedError().text;
         size_t index = 0;
         for (void* element : elements) {
-            EXPECT_EQ(py->elementSet(object.get(), index++, element), 0) << lastError().text;
+            EXPECT_EQ(py->elementSet(object.get(), index++, element), 0)
+                << readRecordedError().text;
         }
         return object;
     }
 
     Handle call(void* callable, void* arguments = nullptr) {
         Handle result;
-        EXPECT_EQ(py->run(callable, arguments, result.out()), 0) << lastError().text;
+        EXPECT_EQ(py->run(callable, arguments, result.out()), 0) << readRecordedError().text;
         return result;
     }
 
     std::u16string readText(void* object) {
         int32_t type = ZRPY_TYPE_WSTRING;
         size_t size = 0;
-        EXPECT_EQ(py->toBuffer(object, &type, nullptr, &size), 0) << lastError().text;
+        EXPECT_EQ(py->toBuffer(object, &type, nullptr, &size), 0) << readRecordedError().text;
         std::u16string value(size / sizeof(char16_t), u'\0');
-        EXPECT_EQ(py->toBuffer(object, &type, value.data(), &size), 0) << lastError().text;
+        EXPECT_EQ(py->toBuffer(object, &type, value.data(), &size), 0) << readRecordedError().text;
         return value.substr(0, value.find(u'\0'));
     }
 
@@ -140,7 +105,7 @@ protected:
         int32_t type = ZRPY_TYPE_BOOL;
         unsigned char value = 0xFF;
         size_t size = 1;
-        EXPECT_EQ(py->toBuffer(object, &type, &value, &size), 0) << lastError().text;
+        EXPECT_EQ(py->toBuffer(object, &type, &value, &size), 0) << readRecordedError().text;
         return value != 0;
     }
 
@@ -149,4 +114,4 @@ protected:
     Handle context;
 };
 
-}  // namespace zrpytest
+}  // namespace Contracts::Python::Test

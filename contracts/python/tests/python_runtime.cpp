@@ -1,16 +1,17 @@
 #include "python_runtime.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
+
+#include "test_support/files.h"
+#include "test_support/pythons.h"
+#include "test_support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,29 +21,12 @@ extern "C" const char* __asan_default_options() {
     return "detect_leaks=0";
 }
 
-namespace zrpytest {
+namespace Contracts::Python::Test {
 namespace {
 
 std::string selector() {
     const char* value = std::getenv("ZRB_TEST_PYTHON");
     return value != nullptr && *value != '\0' ? value : "active";
-}
-
-struct PipeCloser {
-    void operator()(FILE* pipe) const { pclose(pipe); }
-};
-
-std::string runCommand(const std::string& command) {
-    std::unique_ptr<FILE, PipeCloser> pipe(popen(command.c_str(), "r"));
-    if (!pipe) {
-        return {};
-    }
-    std::string output;
-    std::array<char, 256> chunk{};
-    while (fgets(chunk.data(), chunk.size(), pipe.get()) != nullptr) {
-        output += chunk.data();
-    }
-    return output;
 }
 
 constexpr const char* kQuery =
@@ -51,7 +35,7 @@ constexpr const char* kQuery =
     "print(sysconfig.get_config_var('INSTSONAME')); print(*sys.version_info[:3])\" 2>/dev/null";
 
 bool query(const std::string& interpreter, Runtime& runtime) {
-    std::istringstream lines(runCommand("\"" + interpreter + "\"" + kQuery));
+    std::istringstream lines(TestSupport::commandOutput("\"" + interpreter + "\"" + kQuery));
     std::string libDir;
     std::string soName;
     if (!std::getline(lines, runtime.executable) || !std::getline(lines, runtime.basePrefix) ||
@@ -64,34 +48,14 @@ bool query(const std::string& interpreter, Runtime& runtime) {
     return fs::exists(runtime.library);
 }
 
-fs::path pyenvRoot() {
-    if (const char* root = std::getenv("PYENV_ROOT"); root != nullptr && *root != '\0') {
-        return root;
-    }
-    const char* home = std::getenv("HOME");
-    return fs::path(home != nullptr ? home : "/root") / ".pyenv";
-}
-
-// The newest installed 3.N.x of pyenv.
-fs::path pyenvVersion(const std::string& minorVersion) {
-    fs::path best;
-    int bestMicro = -1;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(pyenvRoot() / "versions", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(minorVersion + ".", 0) != 0) {
-            continue;
-        }
-        const std::string micro = name.substr(minorVersion.size() + 1);
-        if (micro.empty() || micro.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        if (std::stoi(micro) > bestMicro) {
-            bestMicro = std::stoi(micro);
-            best = entry.path();
-        }
-    }
-    return best;
+// A virtual environment of the active Python in a folder whose name has a
+// space. The folder lives to the end of the process, as the runtime loaded
+// through it does.
+fs::path makeVirtualEnvironment() {
+    static const TestSupport::ScratchFolder folder("zrb venv");
+    TestSupport::commandOutput("python -m venv --without-pip \"" + folder.path().string() +
+                               "\" 2>&1");
+    return folder.path();
 }
 
 }  // namespace
@@ -104,18 +68,14 @@ bool findRuntime(Runtime& runtime, std::string& reason) {
     const std::string wanted = selector();
     std::string interpreter = "python";
     if (wanted == "venv") {
-        // A virtual environment of the active Python, made for this process.
-        const fs::path folder =
-            fs::temp_directory_path() / ("zrb venv " + std::to_string(getpid()));
-        runCommand("python -m venv --without-pip \"" + folder.string() + "\" 2>&1");
-        interpreter = (folder / "bin" / "python").string();
+        interpreter = (makeVirtualEnvironment() / "bin" / "python").string();
     } else if (wanted != "active") {
-        const fs::path folder = pyenvVersion(wanted);
-        if (folder.empty()) {
+        const auto installed = TestSupport::newestPyenvPython(wanted);
+        if (!installed) {
             reason = "Python " + wanted + " is not installed";
             return false;
         }
-        interpreter = (folder / "bin" / ("python" + wanted)).string();
+        interpreter = installed->interpreter.string();
     }
     if (!query(interpreter, runtime)) {
         reason = "no usable Python runtime from " + interpreter;
@@ -150,4 +110,4 @@ const Entries& loadEntries(const Runtime& runtime) {
     return entries;
 }
 
-}  // namespace zrpytest
+}  // namespace Contracts::Python::Test

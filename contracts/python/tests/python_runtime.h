@@ -6,7 +6,7 @@
 
 #include "ZRPyExtension.h"
 
-namespace zrpytest {
+namespace Contracts::Python::Test {
 
 struct Runtime {
     PythonVersion version{};
@@ -49,4 +49,4 @@ const Entries& loadEntries(const Runtime& runtime);
 // rather than the active Python (which must be there).
 bool versionMayBeMissing();
 
-}  // namespace zrpytest
+}  // namespace Contracts::Python::Test

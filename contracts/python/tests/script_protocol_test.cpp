@@ -1,78 +1,33 @@
 // A vision script driven through the entries the way the script lab drives
 // it: the script opens the mock camera, the host acquires from the stream it
 // hands back and passes each image to the script's process.
-#include <unistd.h>
-
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "ZRCDriver.h"
 #include "ZRCImg.h"
 #include "python_fixture.h"
+#include "test_support/scratch_folder.h"
 
 namespace fs = std::filesystem;
-using namespace zrpytest;
+using namespace Contracts::Python::Test;
 
 namespace {
 
-constexpr const char* kScript = R"(import zrb
-from typing import List, Optional, Tuple
-
-
-class ZrbVisionScript:
-    demo = False
-
-    def __init__(self):
-        pass
-
-    def open_device(self) -> zrb.GenICamDevice:
-        discovery = zrb.DeviceFactory.discover_from_root(
-            zrb.DiscoverFlags.IgnoreVins | zrb.DiscoverFlags.IncludeMockTL)
-        return zrb.DeviceFactory.open(discovery[0].access_token, zrb.AcquisitionStack.GenTL)
-
-    def open_stream(self, device: zrb.GenICamDevice) -> zrb.ImageStream:
-        stream = device.stream(zrb.ImageStream)
-        stream.register_managed_flow_set_pool(6)
-        return stream
-
-    def process(self, image: zrb.Image) -> Tuple[zrb.Image, List[Tuple[zrb.Point2D, str, Optional[zrb.RectLT]]]]:
-        brightest = max(image.planes[0].to_bytes())
-        return image, [(zrb.Point2D(1, 2), 'max %d' % brightest),
-                       (zrb.Point2D(3, 4), 'box', zrb.RectLT(0, 0, 2, 2))]
-)";
-
-// A workspace with the mock camera's description and one 4 x 3 image, made
-// the current folder (the mock camera reads both from there).
+// A copy of the tests' workspace (the mock camera's description, one 4 x 3
+// image and the vision script), made the current folder: the mock camera
+// reads both from there.
 class Workspace {
 public:
-    Workspace() : previous_(fs::current_path()) {
-        folder_ = fs::temp_directory_path() / ("zrb workspace " + std::to_string(::getpid()));
-        fs::create_directories(folder_ / "images");
-        std::ofstream(folder_ / "ZRMockTL.json") << R"json({"ID": "ZRMockTL.cti", "Interfaces": [
-            {"ID": "MyInterface0", "Devices": [{"ID": "MyDevice0", "SerialNumber": "12345",
-             "UserName": "MockDevice", "Model": "Mock Camera (Default)", "Version": "1.0",
-             "Streams": [{"ID": "MyStream0", "ImageDirectoryPath": "./images"}]}]}]})json";
-        std::ofstream image(folder_ / "images" / "frame.pgm", std::ios::binary);
-        image << "P5\n4 3\n255\n";
-        for (int value = 10; value <= 120; value += 10) {
-            image.put(static_cast<char>(value));
-        }
-        image.close();
-        std::ofstream(folder_ / "zrb_vision_probe.py") << kScript;
-        fs::current_path(folder_);
+    Workspace() {
+        fs::copy(fs::path(ZR_TEST_DIR) / "workspace", folder_.path(), fs::copy_options::recursive);
     }
-    ~Workspace() {
-        std::error_code ignored;
-        fs::current_path(previous_, ignored);
-        fs::remove_all(folder_, ignored);
-    }
-    const fs::path& folder() const { return folder_; }
+    const fs::path& folder() const { return folder_.path(); }
 
 private:
-    fs::path previous_;
-    fs::path folder_;
+    TestSupport::ScratchFolder folder_{"zrb workspace"};
+    TestSupport::CurrentFolder current_{folder_.path()};
 };
 
 }  // namespace
@@ -81,7 +36,7 @@ class ScriptProtocol : public PythonTest {
 protected:
     Handle attribute(void* object, const char16_t* name) {
         Handle value;
-        EXPECT_EQ(py->getAttributeW(object, name, value.out()), 0) << lastError().text;
+        EXPECT_EQ(py->getAttributeW(object, name, value.out()), 0) << readRecordedError().text;
         return value;
     }
 
@@ -90,7 +45,7 @@ protected:
         int32_t type = requested;
         void* handle = nullptr;
         size_t size = sizeof handle;
-        EXPECT_EQ(py->toBuffer(object, &type, &handle, &size), 0) << lastError().text;
+        EXPECT_EQ(py->toBuffer(object, &type, &handle, &size), 0) << readRecordedError().text;
         EXPECT_EQ(type, expectedActual);
         EXPECT_EQ(size, 8u);
         return Handle(handle);
@@ -100,19 +55,19 @@ protected:
     std::array<double, N> doubles(void* object, int32_t type) {
         std::array<double, N> values{};
         size_t size = sizeof values;
-        EXPECT_EQ(py->toBuffer(object, &type, values.data(), &size), 0) << lastError().text;
+        EXPECT_EQ(py->toBuffer(object, &type, values.data(), &size), 0) << readRecordedError().text;
         return values;
     }
 
     size_t count(void* object) {
         size_t value = 0;
-        EXPECT_EQ(py->elementCount(object, &value), 0) << lastError().text;
+        EXPECT_EQ(py->elementCount(object, &value), 0) << readRecordedError().text;
         return value;
     }
 
     Handle element(void* container, size_t index) {
         Handle value;
-        EXPECT_EQ(py->elementGet(container, index, value.out()), 0) << lastError().text;
+        EXPECT_EQ(py->elementGet(container, index, value.out()), 0) << readRecordedError().text;
         return value;
     }
 };
@@ -124,7 +79,7 @@ TEST_F(ScriptProtocol, ScriptOpensTheMockCameraAndProcessesAcquiredImages) {
         ASSERT_EQ(py->sysPathAppendW(context.get(), workspace.folder().u16string().c_str()), 0);
         Handle module;
         ASSERT_EQ(py->importW(context.get(), u"zrb_vision_probe", module.out()), 0)
-            << lastError().text;
+            << readRecordedError().text;
         Handle scriptClass = attribute(module.get(), u"ZrbVisionScript");
         Handle demo = attribute(scriptClass.get(), u"demo");
         EXPECT_FALSE(readBool(demo.get()));
@@ -143,7 +98,7 @@ TEST_F(ScriptProtocol, ScriptOpensTheMockCameraAndProcessesAcquiredImages) {
         ASSERT_EQ(py->createObj(context.get(), ZRPY_TYPE_DEVICE, &deviceHandle, sizeof deviceHandle,
                                 deviceObject.out()),
                   0)
-            << lastError().text;
+            << readRecordedError().text;
         Handle streamArguments = tuple({deviceObject.get()});
         Handle stream = kitHandle(call(openStream.get(), streamArguments.get()).get(),
                                   ZRPY_TYPE_STREAM, ZRPY_TYPE_STREAM);
@@ -154,7 +109,7 @@ TEST_F(ScriptProtocol, ScriptOpensTheMockCameraAndProcessesAcquiredImages) {
         ASSERT_EQ(py->createObj(context.get(), ZRPY_TYPE_STREAM, &streamHandle, sizeof streamHandle,
                                 streamObject.out()),
                   0)
-            << lastError().text;
+            << readRecordedError().text;
         EXPECT_EQ(kitHandle(streamObject.get(), 0, ZRPY_TYPE_STREAM).get(), stream.get());
 
         ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0);
@@ -167,7 +122,7 @@ TEST_F(ScriptProtocol, ScriptOpensTheMockCameraAndProcessesAcquiredImages) {
             ASSERT_EQ(py->createObj(context.get(), ZRPY_TYPE_STREAMIMAGE, &compositeHandle,
                                     sizeof compositeHandle, imageObject.out()),
                       0)
-                << lastError().text;
+                << readRecordedError().text;
             Handle processArguments = tuple({imageObject.get()});
             Handle result = call(process.get(), processArguments.get());
             ASSERT_EQ(count(result.get()), 2u);
@@ -204,9 +159,10 @@ TEST_F(ScriptProtocol, KitHandlesOfTheWrongKindAreRefused) {
         SCOPED_TRACE(code);
         Handle object;
         EXPECT_EQ(py->createObj(context.get(), code, &image, sizeof image, object.out()),
-                  static_cast<int32_t>(0x80000002));
-        EXPECT_NE(lastError().text.find("TypeError: the kit handle is not a"), std::string::npos)
-            << lastError().text;
+                  codes::invalid_argument);
+        EXPECT_NE(readRecordedError().text.find("TypeError: the kit handle is not a"),
+                  std::string::npos)
+            << readRecordedError().text;
     }
     // A device object is no stream and no image.
     Handle device = eval(
@@ -216,8 +172,7 @@ TEST_F(ScriptProtocol, KitHandlesOfTheWrongKindAreRefused) {
         int32_t type = code;
         size_t size = 8;
         void* handle = nullptr;
-        EXPECT_EQ(py->toBuffer(device.get(), &type, &handle, &size),
-                  static_cast<int32_t>(0x80000002));
+        EXPECT_EQ(py->toBuffer(device.get(), &type, &handle, &size), codes::invalid_argument);
         EXPECT_EQ(handle, nullptr);
     }
 }

@@ -3,8 +3,9 @@ against the mock camera, images, and bad input. Run with the package's folder
 on PYTHONPATH."""
 
 import gc
-import json
 import os
+import runpy
+import shutil
 import tempfile
 import threading
 import unittest
@@ -12,53 +13,26 @@ import unittest
 import zrb
 from zrb import _native
 
-MOCK_TL = {
-    "ID": "ZRMockTL.cti",
-    "Interfaces": [{
-        "ID": "MyInterface0",
-        "Devices": [{
-            "ID": "MyDevice0", "SerialNumber": "12345", "UserName": "MockDevice",
-            "Model": "Mock Camera (Default)", "Version": "1.0",
-            "Streams": [{"ID": "MyStream0", "ImageDirectoryPath": "./images"}],
-        }],
-    }],
-}
+# The mock camera's description, one 4 x 3 grey image and the vision script.
+WORKSPACE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "workspace")
+
+VisionScript = runpy.run_path(os.path.join(WORKSPACE, "zrb_vision_probe.py"))["ZrbVisionScript"]
 
 
 class Workspace:
-    """A folder with ZRMockTL.json and one 4 x 3 grey image, made current."""
+    """A copy of the workspace, made current: the mock camera reads from there."""
 
     def __enter__(self):
         self._folder = tempfile.TemporaryDirectory()
         self._previous = os.getcwd()
-        os.chdir(self._folder.name)
-        with open("ZRMockTL.json", "w") as file:
-            json.dump(MOCK_TL, file)
-        os.mkdir("images")
-        with open(os.path.join("images", "frame.pgm"), "wb") as file:
-            file.write(b"P5\n4 3\n255\n" + bytes(range(10, 130, 10)))
+        copy = os.path.join(self._folder.name, "workspace")
+        shutil.copytree(WORKSPACE, copy)
+        os.chdir(copy)
         return self
 
     def __exit__(self, *exc):
         os.chdir(self._previous)
         self._folder.cleanup()
-
-
-class VisionScript:
-    """The smallest script of the script lab's protocol."""
-
-    def open_device(self) -> zrb.GenICamDevice:
-        discovery = zrb.DeviceFactory.discover_from_root(
-            zrb.DiscoverFlags.IgnoreVins | zrb.DiscoverFlags.IncludeMockTL)
-        return zrb.DeviceFactory.open(discovery[0].access_token, zrb.AcquisitionStack.GenTL)
-
-    def open_stream(self, device: zrb.GenICamDevice) -> zrb.ImageStream:
-        stream = device.stream(zrb.ImageStream)
-        stream.register_managed_flow_set_pool(6)
-        return stream
-
-    def process(self, image: zrb.Image):
-        return image, []
 
 
 class PackageTest(unittest.TestCase):
@@ -84,7 +58,8 @@ class PackageTest(unittest.TestCase):
                 self.assertEqual(status, zrb.WaitStatus.Ok)
                 output, items = script.process(image)
                 self.assertIs(output, image)
-                self.assertEqual(items, [])
+                self.assertEqual(items, [(zrb.Point2D(1, 2), "max 120"),
+                                         (zrb.Point2D(3, 4), "box", zrb.RectLT(0, 0, 2, 2))])
                 self.assertEqual((image.width, image.height, image.plane_count), (4, 3, 1))
                 plane = image.planes[0]
                 self.assertEqual(plane.data_type, zrb.DataType.UInt8)

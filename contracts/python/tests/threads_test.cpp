@@ -9,7 +9,7 @@
 
 #include "python_fixture.h"
 
-using namespace zrpytest;
+using namespace Contracts::Python::Test;
 
 TEST_F(PythonTest, TwoThreadsCallAtOnceAndReleaseEachOthersHandles) {
     exec("def tag(prefix, number):\n    return '%s-%d' % (prefix, len(number))\n");

@@ -1,12 +1,12 @@
 // The active Python's virtual environment: the interpreter of the
 // environment, its prefix and its packages, on the runtime of its base.
 #include <filesystem>
-#include <fstream>
 
 #include "python_fixture.h"
+#include "test_support/files.h"
 
 namespace fs = std::filesystem;
-using namespace zrpytest;
+using namespace Contracts::Python::Test;
 
 class VirtualEnvironment : public PythonTest {
 protected:
@@ -18,13 +18,10 @@ protected:
         // A package only the environment has, written before Python starts.
         const std::string lib = "python" + std::to_string(runtime.version.major) + "." +
                                 std::to_string(runtime.version.minor);
-        std::ofstream(fs::path(runtime.prefix) / "lib" / lib / "site-packages" / "zrb_venv_only.py")
-            << "WHERE = 'venv'\n";
-        ASSERT_EQ(createContext(context), 0) << lastError().text;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(runtime.prefix, ignored);
+        TestSupport::writeFile(
+            fs::path(runtime.prefix) / "lib" / lib / "site-packages" / "zrb_venv_only.py",
+            "WHERE = 'venv'\n");
+        ASSERT_EQ(createContext(context), 0) << readRecordedError().text;
     }
 };
 
