@@ -2,7 +2,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -13,10 +12,16 @@
 #include "platform/library_search.h"
 #include "pyenv.h"
 #include "python_environment.h"
+#include "test_support/files.h"
+#include "test_support/scoped_env.h"
+#include "test_support/scratch_folder.h"
 #include "zrbBase/export_guard.h"
+#include "zrbBase/recorded_error.h"
 
 namespace fs = std::filesystem;
 using namespace Zrb::PyScript;
+using TestSupport::ScratchFolder;
+using TestSupport::writeFile;
 
 namespace {
 
@@ -29,34 +34,6 @@ std::string messageOf(Body&& body) {
         return e.what();
     }
     return {};
-}
-
-std::string storedText() {
-    size_t size = 0;
-    int32_t code = 0;
-    ZRBReadError(&code, nullptr, &size);
-    std::string text(size, '\0');
-    ZRBReadError(&code, text.data(), &size);
-    text.resize(size - 1);
-    return text;
-}
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "zrpys-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-void writeFile(const fs::path& file, const std::string& content) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
 }
 
 // ---- discovery output ----------------------------------------------------
@@ -121,25 +98,14 @@ TEST(PyScriptCommandOutput, MissingCommandGivesEmptyOutput) {
 
 // ---- pyenv step -----------------------------------------------------------
 
+// Each case starts with the variables it sets unset, and leaves them as
+// they were.
 class PyScriptEnvironmentVariables : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* root = getenv("PYENV_ROOT")) {
-            savedRoot_ = root;
-        }
-        unsetenv("PYENV_ROOT");
-    }
-    void TearDown() override {
-        for (const char* name : {"PYENV_ROOT", "ZRPYS_A", "ZRPYS_B", "ZRPYS_C"}) {
-            unsetenv(name);
-        }
-        if (savedRoot_) {
-            setenv("PYENV_ROOT", savedRoot_->c_str(), 1);
-        }
-    }
-
 private:
-    std::optional<std::string> savedRoot_;
+    TestSupport::ScopedEnv root_{"PYENV_ROOT", std::nullopt};
+    TestSupport::ScopedEnv a_{"ZRPYS_A", std::nullopt};
+    TestSupport::ScopedEnv b_{"ZRPYS_B", std::nullopt};
+    TestSupport::ScopedEnv c_{"ZRPYS_C", std::nullopt};
 };
 
 TEST_F(PyScriptEnvironmentVariables, PyenvRootIsExpandedUntilItSettles) {
@@ -169,7 +135,7 @@ TEST_F(PyScriptEnvironmentVariables, UnresolvablePyenvRootCountsAsUnset) {
 }
 
 TEST_F(PyScriptEnvironmentVariables, UnsetPyenvRootLeavesTheSearchFolderAlone) {
-    TempFolder temp;
+    const ScratchFolder temp("zrpys");
     ASSERT_TRUE(setLibrarySearchDirectory(temp.path()));
     EXPECT_NO_THROW(activatePyenv());
     EXPECT_EQ(librarySearchDirectory(), temp.path());
@@ -191,7 +157,7 @@ class PyScriptActivePyenvVersion : public ::testing::TestWithParam<VersionFileCa
 
 TEST_P(PyScriptActivePyenvVersion, ResolvesTheFirstLineOfTheVersionFile) {
     const VersionFileCase& c = GetParam();
-    TempFolder root;
+    const ScratchFolder root("zrpys");
     fs::create_directories(root.path() / "versions" / "3.11.7");
     writeFile(root.path() / "versions" / "plainfile", "");
     if (c.content) {
@@ -250,7 +216,9 @@ TEST_P(PyScriptExtensionFailure, PassesTheExtensionsOwnCodeAndTextOn) {
     const int32_t code =
         zrbBase::guarded([&] { checkExtensionResult(static_cast<int32_t>(c.result)); });
     EXPECT_EQ(static_cast<uint32_t>(code), c.result);
-    EXPECT_EQ(storedText(), c.stored);
+    const zrbBase::RecordedError recorded = zrbBase::readRecordedError();
+    EXPECT_EQ(static_cast<uint32_t>(recorded.code), c.result);
+    EXPECT_EQ(recorded.text, c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,15 +1,19 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include "ZRBase.h"
-#include "installation_fixture.h"
+#include "installation.h"
+#include "test_support/files.h"
+#include "test_support/scoped_env.h"
+#include "zrbBase/recorded_error.h"
 
 namespace {
+
+using namespace Zrb::PyScript::Test;
+using zrbBase::readRecordedError;
 
 constexpr uint32_t failCode = 0x80000001;
 constexpr const char* queryProgram =
@@ -36,13 +40,13 @@ TEST_P(PyScriptDiscoveryFailure, EveryExportFailsWithTheDiscoveryMessage) {
     PythonVersion version{-1, -1, -1};
     void* context = nullptr;
     EXPECT_EQ(u(inst.api().createOrGetContext(&version, &context)), failCode);
-    EXPECT_EQ(storedErrorText(), GetParam().error);
+    EXPECT_EQ(readRecordedError().text, GetParam().error);
     EXPECT_EQ(version.major, -1);
 
     ZRBClearError();
     size_t count = 0;
     EXPECT_EQ(u(inst.api().objElementCount(nullptr, &count)), failCode);
-    EXPECT_EQ(storedErrorText(), GetParam().error);
+    EXPECT_EQ(readRecordedError().text, GetParam().error);
     EXPECT_EQ(inst.pythonRuns(), 2) << "a failed discovery is repeated on the next call";
 }
 
@@ -85,7 +89,7 @@ TEST(PyScriptDiscovery, EveryExportReportsTheFailureAndRetries) {
     for (const auto& call : calls) {
         ZRBClearError();
         EXPECT_EQ(u(call()), failCode) << "call " << expectedRuns;
-        EXPECT_EQ(storedErrorText(), "error parsing python environment");
+        EXPECT_EQ(readRecordedError().text, "error parsing python environment");
         EXPECT_EQ(inst.pythonRuns(), ++expectedRuns);
     }
 }
@@ -96,13 +100,10 @@ TEST(PyScriptDiscovery, NoPythonOnTheSearchPathFailsAndIsRetried) {
     void* context = nullptr;
     PythonVersion version{};
     EXPECT_EQ(u(inst.api().createOrGetContext(&version, &context)), failCode);
-    EXPECT_EQ(storedErrorText(), "error parsing python environment");
+    EXPECT_EQ(readRecordedError().text, "error parsing python environment");
 
-    inst.setPythonVersion(3, 11, 7);
-    inst.addRuntime("3.11.7", "lib/libpython3.11.so.1.0");
-    inst.usePyenv("3.11.7\n");
-    inst.addExtension(FAKE_EXTENSION, "_zrb_311.so");
-    EXPECT_EQ(inst.api().createOrGetContext(&version, &context), 0) << storedErrorText();
+    inst.activatePython(11, 7, "_zrb_311.so");
+    EXPECT_EQ(inst.api().createOrGetContext(&version, &context), 0) << readRecordedError().text;
 }
 
 // ---- choice of runtime and extension ----------------------------------------
@@ -117,25 +118,20 @@ class PyScriptVersionChoice : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(PyScriptVersionChoice, LoadsTheRuntimeFromPyenvAndTheMatchingExtension) {
     const VersionCase& c = GetParam();
-    const std::string version = "3." + std::to_string(c.minor) + "." + std::to_string(c.micro);
     Installation inst;
-    inst.setPythonVersion(3, c.minor, c.micro);
-    inst.usePyenv(version + "\n");
-    const fs::path runtime =
-        inst.addRuntime(version, "lib/libpython3." + std::to_string(c.minor) + ".so.1.0");
-    const fs::path extension = inst.addExtension(FAKE_EXTENSION, c.extension);
+    const ActivePython python = inst.activatePython(c.minor, c.micro, c.extension);
 
     PythonVersion reported{};
     void* context = nullptr;
-    ASSERT_EQ(inst.api().createOrGetContext(&reported, &context), 0) << storedErrorText();
-    EXPECT_TRUE(Installation::isLoaded(runtime));
-    EXPECT_TRUE(Installation::lastCallOf(extension).runtimeBound);
+    ASSERT_EQ(inst.api().createOrGetContext(&reported, &context), 0) << readRecordedError().text;
+    EXPECT_TRUE(Installation::isLoaded(python.runtime));
+    EXPECT_TRUE(Installation::lastCallOf(python.extension).runtimeBound);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(context), fakeContextHandle);
     EXPECT_EQ(reported.major, 3);
     EXPECT_EQ(reported.minor, c.minor);
     EXPECT_EQ(reported.micro, c.micro);
 
-    const FakeExtensionCall call = Installation::lastCallOf(extension);
+    const FakeExtensionCall call = Installation::lastCallOf(python.extension);
     EXPECT_STREQ(call.entry, "_ZRPYSCreateOrGetContext");
     EXPECT_EQ(call.executable, (inst.root() / "venv" / "bin" / "python").string());
     EXPECT_EQ(call.basePrefix, (inst.root() / "base prefix").string());
@@ -163,73 +159,65 @@ TEST(PyScriptLoading, MissingFilesAreReportedByNameAndLoadingIsRetried) {
     void* context = nullptr;
 
     EXPECT_EQ(u(inst.api().createOrGetContext(&version, &context)), failCode);
-    EXPECT_EQ(storedErrorText(), "failed to load module libpython3.12.so.1.0");
+    EXPECT_EQ(readRecordedError().text, "failed to load module libpython3.12.so.1.0");
 
     // The shorter runtime name in the version folder itself also serves.
     const fs::path runtime = inst.addRuntime("3.12.1", "libpython3.12.so");
     EXPECT_EQ(u(inst.api().createOrGetContext(&version, &context)), failCode);
-    EXPECT_EQ(storedErrorText(),
+    EXPECT_EQ(readRecordedError().text,
               "failed to load module " + (inst.extensionFolder() / "_zrb.so").string());
     EXPECT_TRUE(Installation::isLoaded(runtime));
 
     inst.addExtension(FAKE_EXTENSION, "_zrb.so");
-    EXPECT_EQ(inst.api().createOrGetContext(&version, &context), 0) << storedErrorText();
+    EXPECT_EQ(inst.api().createOrGetContext(&version, &context), 0) << readRecordedError().text;
     EXPECT_EQ(inst.pythonRuns(), 1) << "the discovered environment is kept";
 
     // Once loaded, later changes of the environment change nothing.
     inst.setPythonOutput("");
-    EXPECT_EQ(inst.api().createOrGetContext(&version, &context), 0) << storedErrorText();
+    EXPECT_EQ(inst.api().createOrGetContext(&version, &context), 0) << readRecordedError().text;
     EXPECT_EQ(version.minor, 12);
 }
 
 TEST(PyScriptLoading, ExtensionIsFoundBesideTheRealFileOfALinkedLibrary) {
     Installation inst;
-    inst.setPythonVersion(3, 11, 7);
-    inst.usePyenv("3.11.7\n");
-    inst.addRuntime("3.11.7", "lib/libpython3.11.so.1.0");
-    const fs::path extension = inst.addExtension(FAKE_EXTENSION, "_zrb_311.so");
+    const fs::path extension = inst.activatePython(11, 7, "_zrb_311.so").extension;
     const fs::path link = inst.root() / "elsewhere" / "libZRPyScript.so";
     fs::create_directories(link.parent_path());
     fs::create_symlink(inst.libraryCopy(), link);
 
     PythonVersion version{};
     void* context = nullptr;
-    EXPECT_EQ(inst.api(link).createOrGetContext(&version, &context), 0) << storedErrorText();
+    EXPECT_EQ(inst.api(link).createOrGetContext(&version, &context), 0) << readRecordedError().text;
     EXPECT_TRUE(Installation::isLoaded(extension));
 }
 
 TEST(PyScriptLoading, ExtensionMissingAnEntryIsNamedAndUnloaded) {
     Installation inst;
-    inst.setPythonVersion(3, 11, 7);
-    inst.usePyenv("3.11.7\n");
-    inst.addRuntime("3.11.7", "lib/libpython3.11.so.1.0");
-    const fs::path extension = inst.addExtension(FAKE_EXTENSION_INCOMPLETE, "_zrb_311.so");
+    const fs::path extension =
+        inst.activatePython(11, 7, "_zrb_311.so", FAKE_EXTENSION_INCOMPLETE).extension;
 
     void* object = nullptr;
     EXPECT_EQ(u(inst.api().contextGetItem(nullptr, "x", &object)), failCode);
-    EXPECT_EQ(storedErrorText(), "failed to load symbol: _ZRPYSObjElementSet");
+    EXPECT_EQ(readRecordedError().text, "failed to load symbol: _ZRPYSObjElementSet");
     EXPECT_FALSE(Installation::isLoaded(extension));
 }
 
 TEST(PyScriptLoading, UnloadsTheExtensionBeforeTheRuntime) {
     Installation inst;
-    inst.setPythonVersion(3, 11, 7);
-    inst.usePyenv("3.11.7\n");
-    const fs::path runtime = inst.addRuntime("3.11.7", "lib/libpython3.11.so.1.0");
-    const fs::path extension = inst.addExtension(FAKE_EXTENSION, "_zrb_311.so");
+    const ActivePython python = inst.activatePython(11, 7, "_zrb_311.so");
     PythonVersion version{};
     void* context = nullptr;
-    ASSERT_EQ(inst.api().createOrGetContext(&version, &context), 0) << storedErrorText();
+    ASSERT_EQ(inst.api().createOrGetContext(&version, &context), 0) << readRecordedError().text;
 
     const fs::path report = inst.root() / "unload-report";
-    setenv("ZRPYS_FAKE_UNLOAD_REPORT", report.c_str(), 1);
-    inst.unload();
-    unsetenv("ZRPYS_FAKE_UNLOAD_REPORT");
-    EXPECT_FALSE(Installation::isLoaded(extension));
-    EXPECT_FALSE(Installation::isLoaded(runtime));
-    std::ifstream in(report);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "extension unloaded, runtime loaded\nruntime unloaded\n");
+    {
+        const TestSupport::ScopedEnv reportTo("ZRPYS_FAKE_UNLOAD_REPORT", report.string());
+        inst.unload();
+    }
+    EXPECT_FALSE(Installation::isLoaded(python.extension));
+    EXPECT_FALSE(Installation::isLoaded(python.runtime));
+    EXPECT_EQ(TestSupport::readFile(report),
+              "extension unloaded, runtime loaded\nruntime unloaded\n");
 }
 
 // ---- pyenv step ---------------------------------------------------------------
@@ -237,35 +225,31 @@ TEST(PyScriptLoading, UnloadsTheExtensionBeforeTheRuntime) {
 TEST(PyScriptPyenvStep, ErrorsEndContextCreationBeforeDiscovery) {
     Installation inst;
     inst.setPythonVersion(3, 11, 7);
-    fs::create_directories(inst.pyenvRoot());
-    setenv("PYENV_ROOT", inst.pyenvRoot().c_str(), 1);
+    inst.usePyenvRoot();
     PythonVersion version{};
     void* context = nullptr;
     EXPECT_EQ(u(inst.api().createOrGetContext(&version, &context)), failCode);
-    EXPECT_EQ(storedErrorText(), "failed to open PYENV version file");
+    EXPECT_EQ(readRecordedError().text, "failed to open PYENV version file");
 
     inst.usePyenv("3.11.7 \n");
     fs::create_directories(inst.pyenvRoot() / "versions" / "3.11.7");
     EXPECT_EQ(u(inst.api().createOrGetContext(&version, &context)), failCode);
-    EXPECT_EQ(storedErrorText(), "active PYENV path does not exists or is not a directory");
+    EXPECT_EQ(readRecordedError().text, "active PYENV path does not exists or is not a directory");
     EXPECT_EQ(inst.pythonRuns(), 0);
 }
 
 TEST(PyScriptPyenvStep, OtherExportsLoadWithoutIt) {
     // Without the step only the system's own 3.11 runtime can be found.
-    void* system = dlopen("libpython3.11.so.1.0", RTLD_NOW | RTLD_LOCAL);
-    if (system == nullptr) {
+    if (!LibraryRef(dlopen("libpython3.11.so.1.0", RTLD_NOW | RTLD_LOCAL))) {
         GTEST_SKIP() << "no Python 3.11 runtime in the system's library search";
     }
-    dlclose(system);
     Installation inst;
     inst.setPythonVersion(3, 11, 7);
-    fs::create_directories(inst.pyenvRoot());  // no version file: the step would fail
-    setenv("PYENV_ROOT", inst.pyenvRoot().c_str(), 1);
+    inst.usePyenvRoot();  // no version file: the step would fail
     const fs::path extension = inst.addExtension(FAKE_EXTENSION, "_zrb_311.so");
 
     void* object = nullptr;
-    EXPECT_EQ(inst.api().contextGetItem(nullptr, "x", &object), 0) << storedErrorText();
+    EXPECT_EQ(inst.api().contextGetItem(nullptr, "x", &object), 0) << readRecordedError().text;
     EXPECT_STREQ(Installation::lastCallOf(extension).entry, "_ZRPYSContextGetItem");
 }
 
@@ -274,13 +258,10 @@ TEST(PyScriptPyenvStep, OtherExportsLoadWithoutIt) {
 class PyScriptForwarding : public ::testing::Test {
 protected:
     void SetUp() override {
-        inst.setPythonVersion(3, 11, 7);
-        inst.usePyenv("3.11.7\n");
-        inst.addRuntime("3.11.7", "lib/libpython3.11.so.1.0");
-        extension = inst.addExtension(FAKE_EXTENSION, "_zrb_311.so");
+        extension = inst.activatePython(11, 7, "_zrb_311.so").extension;
         PythonVersion version{};
         void* context = nullptr;
-        ASSERT_EQ(inst.api().createOrGetContext(&version, &context), 0) << storedErrorText();
+        ASSERT_EQ(inst.api().createOrGetContext(&version, &context), 0) << readRecordedError().text;
         answer = Installation::answerOf(extension);
     }
 
@@ -380,17 +361,20 @@ TEST_F(PyScriptForwarding, ResultsBecomeZeroOrTheExtensionsCodeWithItsText) {
     answer(static_cast<int32_t>(0x80000030), "tuple index out of range");
     void* element = nullptr;
     EXPECT_EQ(u(api.objElementGet(nullptr, 9, &element)), 0x80000030u);
-    EXPECT_EQ(storedErrorText(), "tuple index out of range");
-    EXPECT_EQ(u(storedErrorCode()), 0x80000030u);
+    zrbBase::RecordedError recorded = readRecordedError();
+    EXPECT_EQ(recorded.text, "tuple index out of range");
+    EXPECT_EQ(u(recorded.code), 0x80000030u);
 
     answer(static_cast<int32_t>(0x80000005), "MemoryError");
     EXPECT_EQ(u(api.objElementGet(nullptr, 9, &element)), 0x80000005u);
-    EXPECT_EQ(storedErrorText(), "");
+    recorded = readRecordedError();
+    EXPECT_EQ(recorded.text, "");
+    EXPECT_EQ(u(recorded.code), 0x80000005u);
 
     ZRBClearError();
     answer(static_cast<int32_t>(0x80000002), nullptr);  // records nothing
     EXPECT_EQ(u(api.contextImport(nullptr, "x", &element)), 0x80000002u);
-    EXPECT_EQ(storedErrorText(), "Unknown error");
+    EXPECT_EQ(readRecordedError().text, "Unknown error");
 }
 
 TEST_F(PyScriptForwarding, FailedContextRequestLeavesTheVersionUnwritten) {
@@ -398,7 +382,7 @@ TEST_F(PyScriptForwarding, FailedContextRequestLeavesTheVersionUnwritten) {
     PythonVersion version{-1, -1, -1};
     void* context = nullptr;
     EXPECT_EQ(u(inst.api().createOrGetContext(&version, &context)), failCode);
-    EXPECT_EQ(storedErrorText(), "Py_Initialize failed");
+    EXPECT_EQ(readRecordedError().text, "Py_Initialize failed");
     EXPECT_EQ(version.minor, -1);
 
     answer(3, nullptr);

@@ -7,15 +7,18 @@
 #include <thread>
 #include <vector>
 
-#include "installation_fixture.h"
+#include "installation.h"
+#include "zrbBase/recorded_error.h"
 
 namespace {
 
+using namespace Zrb::PyScript::Test;
+
 constexpr int threadCount = 8;
 
-// Runs the calls at once and returns each thread's result and error text.
-template <class Call>
-std::vector<std::pair<int32_t, std::string>> callTogether(Call call) {
+// Asks for the context on all threads at once and returns each thread's
+// result and error text.
+std::vector<std::pair<int32_t, std::string>> requestContextsTogether(const PyScriptApi& api) {
     std::vector<std::pair<int32_t, std::string>> results(threadCount);
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;
@@ -25,8 +28,10 @@ std::vector<std::pair<int32_t, std::string>> callTogether(Call call) {
             while (ready.load() < threadCount) {
                 std::this_thread::yield();
             }
-            const int32_t result = call();
-            results[i] = {result, result == 0 ? std::string() : storedErrorText()};
+            void* context = nullptr;
+            PythonVersion version{};
+            const int32_t result = api.createOrGetContext(&version, &context);
+            results[i] = {result, result == 0 ? std::string() : zrbBase::readRecordedError().text};
         });
     }
     for (std::thread& thread : threads) {
@@ -37,35 +42,20 @@ std::vector<std::pair<int32_t, std::string>> callTogether(Call call) {
 
 TEST(PyScriptOneTimeInitialisation, ConcurrentFirstCallsDiscoverAndLoadOnce) {
     Installation inst;
-    inst.setPythonVersion(3, 12, 1);
-    inst.usePyenv("3.12.1\n");
-    inst.addRuntime("3.12.1", "lib/libpython3.12.so.1.0");
-    const fs::path extension = inst.addExtension(FAKE_EXTENSION, "_zrb.so");
-    const PyScriptApi& api = inst.api();
+    const ActivePython python = inst.activatePython(12, 1, "_zrb.so");
 
-    const auto results = callTogether([&] {
-        void* context = nullptr;
-        PythonVersion version{};
-        return api.createOrGetContext(&version, &context);
-    });
-    for (const auto& [result, text] : results) {
+    for (const auto& [result, text] : requestContextsTogether(inst.api())) {
         EXPECT_EQ(result, 0) << text;
     }
     EXPECT_EQ(inst.pythonRuns(), 1);
-    EXPECT_EQ(Installation::lastCallOf(extension).callCount, threadCount);
+    EXPECT_EQ(Installation::lastCallOf(python.extension).callCount, threadCount);
 }
 
 TEST(PyScriptOneTimeInitialisation, EachWaitingCallerRetriesAFailedDiscovery) {
     Installation inst;
     inst.setPythonOutput("");
-    const PyScriptApi& api = inst.api();
 
-    const auto results = callTogether([&] {
-        void* context = nullptr;
-        PythonVersion version{};
-        return api.createOrGetContext(&version, &context);
-    });
-    for (const auto& [result, text] : results) {
+    for (const auto& [result, text] : requestContextsTogether(inst.api())) {
         EXPECT_EQ(static_cast<uint32_t>(result), 0x80000001u);
         EXPECT_EQ(text, "error parsing python environment");
     }

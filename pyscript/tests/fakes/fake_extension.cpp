@@ -1,6 +1,7 @@
 // A stand-in for the kit's extension module: every entry records its
-// arguments and answers with the result the test chose. Built once complete
-// and once without _ZRPYSObjElementSet (FAKE_WITHOUT_ELEMENT_SET).
+// arguments and answers with the result the test chose. Linked twice from one
+// compilation: complete, and with _ZRPYSObjElementSet hidden
+// (without_element_set.map), as a module lacking that entry.
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +19,9 @@
 extern "C" int fakePythonRuntimeMarker(void) __attribute__((weak));
 
 namespace {
+
+using Zrb::PyScript::Test::fakeContextHandle;
+using Zrb::PyScript::Test::FakeExtensionCall;
 
 std::mutex mutex;
 int32_t answer = 0;
@@ -135,11 +139,9 @@ int32_t _ZRPYSObjRun(void* f, void* a, void** r) {
 int32_t _ZRPYSObjElementCount(void* o, size_t* n) {
     return respond("_ZRPYSObjElementCount", o, n);
 }
-#ifndef FAKE_WITHOUT_ELEMENT_SET
 int32_t _ZRPYSObjElementSet(void* c, size_t i, void* v) {
     return respond("_ZRPYSObjElementSet", c, i, v);
 }
-#endif
 int32_t _ZRPYSObjElementGet(void* c, size_t i, void** e) {
     return respond("_ZRPYSObjElementGet", c, i, e);
 }

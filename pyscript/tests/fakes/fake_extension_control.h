@@ -6,6 +6,8 @@
 
 #include "ZRPyExtension.h"
 
+namespace Zrb::PyScript::Test {
+
 inline constexpr uintptr_t fakeContextHandle = 0xC0C0;
 
 struct FakeExtensionCall {
@@ -21,12 +23,18 @@ struct FakeExtensionCall {
     PythonVersion version{};
 };
 
+}  // namespace Zrb::PyScript::Test
+
 extern "C" {
 // Every entry from now on records `text` (when not null) with `result` in the
 // error store and returns `result`.
 ZRPY_API void fakeExtensionAnswer(int32_t result, const char* text);
-ZRPY_API void fakeExtensionLastCall(FakeExtensionCall* call);
+ZRPY_API void fakeExtensionLastCall(Zrb::PyScript::Test::FakeExtensionCall* call);
 }
+
+namespace Zrb::PyScript::Test {
 
 using FakeExtensionAnswerFn = decltype(&fakeExtensionAnswer);
 using FakeExtensionLastCallFn = decltype(&fakeExtensionLastCall);
+
+}  // namespace Zrb::PyScript::Test
