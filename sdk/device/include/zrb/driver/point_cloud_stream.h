@@ -1,0 +1,26 @@
+// A stream that delivers point clouds as composites.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "zrb/driver/composite_stream_base.h"
+
+namespace Zrb::Driver {
+
+class PointCloudStream : public CompositeStreamBase {
+public:
+    using CompositeStreamBase::CompositeStreamBase;
+
+    // A reference of the stream's own to streamHandle; std::invalid_argument
+    // "handle must not be null" for null.
+    static std::shared_ptr<PointCloudStream> Create(ZRBHandle streamHandle) {
+        return Adopt(ShareHandle(streamHandle));
+    }
+    // Takes the reference over.
+    static std::shared_ptr<PointCloudStream> Adopt(KitHandle stream) {
+        return std::make_shared<PointCloudStream>(std::move(stream));
+    }
+};
+
+}  // namespace Zrb::Driver
