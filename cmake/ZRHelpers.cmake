@@ -1,10 +1,12 @@
 # zr_add_gtest(NAME <name> SOURCES <files...> [LIBS <targets...>]
-#              [LABELS <labels...>] [ENV <VAR=value...>])
+#              [LABELS <labels...>] [ENV <VAR=value...>] [DISCOVER])
 # Builds a GoogleTest executable into <build>/tests and registers it as one
-# ctest entry. Label "threads" marks suites that also run under ThreadSanitizer,
-# label "gui" suites that need Qt (left out of sanitizer builds).
+# ctest entry, or with DISCOVER each of its cases as an entry of its own
+# ("<name>.<Suite>.<Case>", run in a fresh process). Label "threads" marks
+# suites that also run under ThreadSanitizer, label "gui" suites that need Qt
+# (left out of sanitizer builds).
 function(zr_add_gtest)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "DISCOVER" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -13,10 +15,23 @@ function(zr_add_gtest)
     ZR_BUILD_DIR="${CMAKE_BINARY_DIR}"
     ZR_APP_DIR="${CMAKE_BINARY_DIR}/Applications"
     ZR_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  # One ctest entry per suite: test properties then take real lists (several
-  # labels, several environment variables), which per-case discovery flattens.
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
-  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}" TIMEOUT 900)
+  if(NOT T_DISCOVER)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}" TIMEOUT 900)
+    return()
+  endif()
+  # gtest_discover_tests hands its PROPERTIES on as one flat list, which
+  # would split several labels or variables into properties of their own.
+  # The cases get theirs from a script ctest reads after the discovered list.
+  gtest_discover_tests(${T_NAME} TEST_PREFIX ${T_NAME}. EXTRA_ARGS --gtest_color=no
+                       DISCOVERY_TIMEOUT 60 TEST_LIST ${T_NAME}_CASES)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_case_properties.cmake)
+  file(WRITE ${script}
+    "if(DEFINED ${T_NAME}_CASES)\n"
+    "  set_tests_properties(\${${T_NAME}_CASES} PROPERTIES\n"
+    "    LABELS [==[${T_LABELS}]==] ENVIRONMENT [==[${T_ENV}]==] TIMEOUT 900)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # zr_add_bench(NAME <name> SOURCES <files...> [LIBS <targets...>])
