@@ -19,13 +19,15 @@
 #include "signeta/TelemetryButtons.h"
 #include "signeta_test_support.h"
 
-using namespace SignetaTest;
+using namespace Signeta;
+using namespace Signeta::Test;
 
 namespace {
 
-QTabWidget* tabsOf(MainWindow& window) {
-    return window.findChild<QTabWidget*>("tabs");
-}
+class Window : public ConfigurationCase {
+protected:
+    QTabWidget* tabs() const { return window->findChild<QTabWidget*>("tabs"); }
+};
 
 // Right-clicks `pos` of the tab bar; reports the menu that opened (its one
 // action's text and check state) and optionally triggers that action.
@@ -62,19 +64,17 @@ MenuResult rightClickTabBar(QWidget* bar, QPoint pos, bool trigger) {
 
 }  // namespace
 
-TEST(MainWindow, HasTitledTabsAboveTheButtonBar) {
-    SIGNETA_FRESH_PROCESS();
-    useDataFolder();
-    MainWindow window;
+TEST_F(Window, HasTitledTabsAboveTheButtonBar) {
+    buildWindow();
 
-    EXPECT_EQ(window.windowTitle(), "Signeta");
-    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(window->windowTitle(), "Signeta");
+    EXPECT_FALSE(window->windowIcon().isNull());
     for (const char* icon : {":/Signeta.png", ":/save.png", ":/grabStart.png", ":/grabStop.png",
                              ":/information.png", ":/exit.png"}) {
         EXPECT_FALSE(QIcon(icon).pixmap(16, 16).isNull()) << icon;
     }
 
-    QTabWidget* tabs = tabsOf(window);
+    QTabWidget* tabs = this->tabs();
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(0), "Modules");
@@ -84,18 +84,16 @@ TEST(MainWindow, HasTitledTabsAboveTheButtonBar) {
     EXPECT_TRUE(tabs->isTabEnabled(0));
     EXPECT_FALSE(tabs->isTabEnabled(1));
 
-    auto* layout = qobject_cast<QVBoxLayout*>(window.centralWidget()->layout());
+    auto* layout = qobject_cast<QVBoxLayout*>(window->centralWidget()->layout());
     ASSERT_NE(layout, nullptr);
     ASSERT_EQ(layout->count(), 2);
     EXPECT_EQ(layout->itemAt(0)->widget(), tabs);
     EXPECT_NE(dynamic_cast<TelemetryButtons*>(layout->itemAt(1)->widget()), nullptr);
 }
 
-TEST(MainWindow, MalformedModuleFileShowsErrorBoxAndPartlyBuiltWindow) {
-    SIGNETA_FRESH_PROCESS();
-    useDataFolder({{"ZRTelemetryConf.json", "{ \"global_logging\": "}});
+TEST_F(Window, MalformedModuleFileShowsErrorBoxAndPartlyBuiltWindow) {
     ErrorBoxCloser boxes;
-    MainWindow window;
+    buildWindow({{"ZRTelemetryConf.json", "{ \"global_logging\": "}});
 
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.titles[0], "Error");
@@ -104,33 +102,28 @@ TEST(MainWindow, MalformedModuleFileShowsErrorBoxAndPartlyBuiltWindow) {
         << boxes.texts[0].toStdString();
 
     // The modules tab got as far as its specialisation row; nothing after it.
-    QTabWidget* tabs = tabsOf(window);
-    ASSERT_NE(tabs, nullptr);
-    EXPECT_EQ(tabs->count(), 1);
-    EXPECT_NE(window.findChild<QComboBox*>("specializationCombo"), nullptr);
-    EXPECT_EQ(window.findChild<QTableWidget*>(), nullptr);
-    EXPECT_EQ(window.findChild<QPushButton*>("saveButton"), nullptr);
+    ASSERT_NE(tabs(), nullptr);
+    EXPECT_EQ(tabs()->count(), 1);
+    EXPECT_NE(window->findChild<QComboBox*>("specializationCombo"), nullptr);
+    EXPECT_EQ(window->findChild<QTableWidget*>(), nullptr);
+    EXPECT_EQ(window->findChild<QPushButton*>("saveButton"), nullptr);
 }
 
-TEST(MainWindow, MalformedCollectorFileStopsBeforeTheComponentsTab) {
-    SIGNETA_FRESH_PROCESS();
-    useDataFolder({{"ZROTelColConf.yaml", "service: {pipelines: {logs: {}}}\n"}});
+TEST_F(Window, MalformedCollectorFileStopsBeforeTheComponentsTab) {
     ErrorBoxCloser boxes;
-    MainWindow window;
+    buildWindow({{"ZROTelColConf.yaml", "service: {pipelines: {logs: {}}}\n"}});
 
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.texts[0], "ERROR - invalid map<K, T> key");
-    EXPECT_EQ(tabsOf(window)->count(), 1);
-    EXPECT_NE(window.findChild<QTableWidget*>(), nullptr);
+    EXPECT_EQ(tabs()->count(), 1);
+    EXPECT_NE(window->findChild<QTableWidget*>(), nullptr);
 }
 
-TEST(MainWindow, TabBarMenuEnablesAndDisablesComponentsTab) {
-    SIGNETA_FRESH_PROCESS();
-    useDataFolder();
-    MainWindow window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTabWidget* tabs = tabsOf(window);
+TEST_F(Window, TabBarMenuEnablesAndDisablesComponentsTab) {
+    buildWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTabWidget* tabs = this->tabs();
     QTabBar* bar = tabs->tabBar();
 
     // A left click only switches tabs; a disabled tab does not take it.

@@ -1,38 +1,48 @@
 #pragma once
 
-#include <QPointer>
+#include <gtest/gtest.h>
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+
+#include "signeta/MainWindow.h"
+#include "test_support/scratch_folder.h"
 
 class QComboBox;
 
-namespace SignetaTest {
+namespace Signeta::Test {
+
+// The folder of the running process: ZRBDATA is its "data", TMP its "tmp"
+// (set by main). Removed when the process ends.
+const TestSupport::ScratchFolder& caseFolder();
+
+// <ZRBDATA>/config/<name> of the case.
+std::filesystem::path dataConfigFile(const std::string& name);
+
+// Writes files below the data folder's "config" ("ZRTelemetryConf.json" ->
+// text).
+void writeConfigFiles(const std::map<std::string, std::string>& files);
 
 // The configuration objects are process-wide and load once, so a case that
-// brings its own files must be the first to touch them in its process. The
-// program runs each case in a process of its own (see main); should several
-// cases still share one, the later ones are skipped.
-bool claimFreshProcess();
+// brings its own files must be the first to touch them in its process. ctest
+// runs every case in a process of its own; where several share one (the
+// program run by hand), only the first runs, the others are skipped.
+class ConfigurationCase : public ::testing::Test {
+protected:
+    void SetUp() override;
 
-#define SIGNETA_FRESH_PROCESS()              \
-    if (!::SignetaTest::claimFreshProcess()) \
-    GTEST_SKIP() << "needs its own process: the configuration loads once"
+    // Writes the configuration files, then builds the main window from them.
+    void buildWindow(const std::map<std::string, std::string>& configFiles = {});
 
-// A scratch folder for the running case, emptied first.
-std::filesystem::path caseFolder();
-
-// Points ZRBDATA and TMP into the case's folder and writes the given files
-// below the data folder's "config" ("ZRTelemetryConf.json" -> text).
-void useDataFolder(const std::map<std::string, std::string>& configFiles = {});
-
-std::filesystem::path dataConfigFile(const std::string& name);
-std::string readFile(const std::filesystem::path& file);
-void writeFile(const std::filesystem::path& file, const std::string& text);
+    std::unique_ptr<MainWindow> window;
+};
 
 // Processes events until `done` holds or the time is up.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
@@ -55,4 +65,4 @@ private:
     QTimer timer;
 };
 
-}  // namespace SignetaTest
+}  // namespace Signeta::Test

@@ -8,7 +8,8 @@
 #include "signeta_test_support.h"
 #include "telemetry/collector_config.h"
 
-using namespace SignetaTest;
+using namespace Signeta;
+using namespace Signeta::Test;
 
 namespace {
 
@@ -36,26 +37,19 @@ std::map<std::string, bool> activeFlags() {
     return flags;
 }
 
-class ComponentsTab : public ::testing::Test {
+class ComponentsTab : public ConfigurationCase {
 protected:
-    void build(const std::map<std::string, std::string>& files) {
-        useDataFolder(files);
-        window = std::make_unique<MainWindow>();
-    }
     QComboBox* box(const char* firstId) {
         auto* combo = window->findChild<QComboBox*>(QString(firstId) + "Combo");
         EXPECT_NE(combo, nullptr) << firstId;
         return combo;
     }
-
-    std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace
 
 TEST_F(ComponentsTab, DefaultsShowTheActiveComponentOfEachChoice) {
-    SIGNETA_FRESH_PROCESS();
-    build({});
+    buildWindow();
 
     struct Expected {
         const char* firstId;
@@ -87,8 +81,7 @@ TEST_F(ComponentsTab, DefaultsShowTheActiveComponentOfEachChoice) {
 }
 
 TEST_F(ComponentsTab, ChoosingMakesTheChosenComponentTheOnlyActiveOfItsTrait) {
-    SIGNETA_FRESH_PROCESS();
-    build({{"ZROTelColConf.yaml", kMixedPipelines}});
+    buildWindow({{"ZROTelColConf.yaml", kMixedPipelines}});
 
     // Both logs exporters active: the first one is shown.
     EXPECT_EQ(box("otlp/logs")->currentText(), "otlp/logs");
@@ -98,22 +91,24 @@ TEST_F(ComponentsTab, ChoosingMakesTheChosenComponentTheOnlyActiveOfItsTrait) {
     EXPECT_FALSE(expected.at("otlpjsonfile/traces"));
     EXPECT_FALSE(expected.at("zrtraces"));
 
-    choose(box("otlp/logs"), "file/logs");
-    expected["otlp/logs"] = false;
-    EXPECT_EQ(activeFlags(), expected);
-
-    choose(box("otlpjsonfile/logs"), "otlpjsonfile/logs");
-    expected["zrlogs"] = false;
-    expected["otlpjsonfile/logs"] = true;
-    EXPECT_EQ(activeFlags(), expected);
-
-    // Choosing the entry already shown activates it.
-    choose(box("otlpjsonfile/traces"), "otlpjsonfile/traces");
-    expected["otlpjsonfile/traces"] = true;
-    EXPECT_EQ(activeFlags(), expected);
-
-    choose(box("otlp/traces"), "otlp/traces");
-    expected["file/traces"] = false;
-    expected["otlp/traces"] = true;
-    EXPECT_EQ(activeFlags(), expected);
+    const struct {
+        const char* box;
+        const char* choice;
+        std::map<std::string, bool> changes;
+    } steps[] = {
+        {"otlp/logs", "file/logs", {{"otlp/logs", false}}},
+        {"otlpjsonfile/logs",
+         "otlpjsonfile/logs",
+         {{"zrlogs", false}, {"otlpjsonfile/logs", true}}},
+        // Choosing the entry already shown activates it.
+        {"otlpjsonfile/traces", "otlpjsonfile/traces", {{"otlpjsonfile/traces", true}}},
+        {"otlp/traces", "otlp/traces", {{"file/traces", false}, {"otlp/traces", true}}},
+    };
+    for (const auto& step : steps) {
+        choose(box(step.box), step.choice);
+        for (const auto& [id, active] : step.changes) {
+            expected[id] = active;
+        }
+        EXPECT_EQ(activeFlags(), expected) << step.box << " -> " << step.choice;
+    }
 }

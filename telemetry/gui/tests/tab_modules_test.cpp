@@ -18,7 +18,8 @@
 #include "telemetry/collector_config.h"
 #include "telemetry/module_config.h"
 
-using namespace SignetaTest;
+using namespace Signeta;
+using namespace Signeta::Test;
 using Telemetry::moduleConfig;
 
 namespace {
@@ -55,18 +56,16 @@ int rowOf(QTableWidget* table, const QString& name) {
     return -1;
 }
 
-class ModulesTab : public ::testing::Test {
+class ModulesTab : public ConfigurationCase {
 protected:
     void build(const std::map<std::string, std::string>& files) {
-        useDataFolder(files);
-        window = std::make_unique<MainWindow>();
+        buildWindow(files);
         table = window->findChild<QTableWidget*>("moduleTable");
         specialization = window->findChild<QComboBox*>("specializationCombo");
         ASSERT_NE(table, nullptr);
         ASSERT_NE(specialization, nullptr);
     }
 
-    std::unique_ptr<MainWindow> window;
     QTableWidget* table = nullptr;
     QComboBox* specialization = nullptr;
 };
@@ -74,7 +73,6 @@ protected:
 }  // namespace
 
 TEST_F(ModulesTab, TableShowsDefaultThenModulesInDescendingOrder) {
-    SIGNETA_FRESH_PROCESS();
     build({{"ZRTelemetryConf.json", kTwoModules}});
 
     ASSERT_EQ(table->rowCount(), 3);
@@ -111,7 +109,6 @@ TEST_F(ModulesTab, TableShowsDefaultThenModulesInDescendingOrder) {
 }
 
 TEST_F(ModulesTab, ChoosingAnEntryChangesOnlyItsBoundValue) {
-    SIGNETA_FRESH_PROCESS();
     build({{"ZRTelemetryConf.json", kTwoModules}});
     const Telemetry::ModuleConfig before = moduleConfig();
 
@@ -138,7 +135,6 @@ TEST_F(ModulesTab, ChoosingAnEntryChangesOnlyItsBoundValue) {
 }
 
 TEST_F(ModulesTab, SpecializationsAreAddedBelowDefaultAndRemoved) {
-    SIGNETA_FRESH_PROCESS();
     build({{"ZRTelemetryConf.json", kTwoModules}});
 
     QStringList offered;
@@ -191,7 +187,6 @@ TEST_F(ModulesTab, SpecializationsAreAddedBelowDefaultAndRemoved) {
 }
 
 TEST_F(ModulesTab, ExportFileRowsShowAndChooseTheExportPaths) {
-    SIGNETA_FRESH_PROCESS();
     build({});
     struct Row {
         const char* id;
@@ -216,13 +211,12 @@ TEST_F(ModulesTab, ExportFileRowsShowAndChooseTheExportPaths) {
         EXPECT_EQ(edit->text(), initial);
 
         QString caption, start, filter, answer = "/chosen/place.out";
-        Signeta::setSaveFileDialog(
-            [&](QWidget*, const QString& c, const QString& s, const QString& f) {
-                caption = c;
-                start = s;
-                filter = f;
-                return answer;
-            });
+        setSaveFileDialog([&](QWidget*, const QString& c, const QString& s, const QString& f) {
+            caption = c;
+            start = s;
+            filter = f;
+            return answer;
+        });
         button->click();
         EXPECT_EQ(caption, row.caption);
         EXPECT_EQ(filter, row.filter);
@@ -248,12 +242,13 @@ TEST_F(ModulesTab, ExportFileRowsShowAndChooseTheExportPaths) {
         button->click();
         EXPECT_EQ(start, QDir::homePath());
     }
-    Signeta::setSaveFileDialog({});
+    setSaveFileDialog({});
 }
 
-TEST(TabModulesLookup, ModuleRowAndSelectTextReportWhatIsMissing) {
-    SIGNETA_FRESH_PROCESS();
-    useDataFolder({{"ZRTelemetryConf.json", kTwoModules}});
+using TabModulesLookup = ConfigurationCase;
+
+TEST_F(TabModulesLookup, ModuleRowAndSelectTextReportWhatIsMissing) {
+    writeConfigFiles({{"ZRTelemetryConf.json", kTwoModules}});
 
     const ModuleRow first = TabModules::moduleRow(0);
     EXPECT_EQ(first.name, "Alpha");

@@ -17,38 +17,32 @@
 #include "signeta/SaveFileDialog.h"
 #include "signeta_test_support.h"
 #include "telemetry/module_config.h"
+#include "test_support/files.h"
+#include "test_support/processes.h"
 
-using namespace SignetaTest;
+using namespace Signeta;
+using namespace Signeta::Test;
+using TestSupport::readFile;
 namespace fs = std::filesystem;
 
 namespace {
 
 // Process ids of running collectors whose command line names `config`.
 std::vector<pid_t> collectorsUsing(const std::string& config) {
-    std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        const std::string commandLine = readFile(entry.path() / "cmdline");
-        if (commandLine.find("zrotelcol") != std::string::npos &&
-            commandLine.find(config) != std::string::npos) {
-            found.push_back(std::stoi(name));
-        }
-    }
-    return found;
+    return TestSupport::processesWhose("cmdline", [&](std::string_view commandLine) {
+        return commandLine.find("zrotelcol") != std::string_view::npos &&
+               commandLine.find(config) != std::string_view::npos;
+    });
 }
 
 bool gone(pid_t pid) {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-class ButtonBar : public ::testing::Test {
+class ButtonBar : public ConfigurationCase {
 protected:
-    void build(const std::map<std::string, std::string>& files = {}) {
-        useDataFolder(files);
-        window = std::make_unique<MainWindow>();
+    void build() {
+        buildWindow();
         window->show();
         save = window->findChild<QPushButton*>("saveButton");
         start = window->findChild<QPushButton*>("startButton");
@@ -63,7 +57,6 @@ protected:
         EXPECT_FALSE(timer->isActive());
     }
 
-    std::unique_ptr<MainWindow> window;
     QPushButton* save = nullptr;
     QPushButton* start = nullptr;
     QTextEdit* output = nullptr;
@@ -76,7 +69,6 @@ const QRegularExpression kEndLine(
 }  // namespace
 
 TEST_F(ButtonBar, ShowsSaveAndStartButtons) {
-    SIGNETA_FRESH_PROCESS();
     build();
     const QString data = qEnvironmentVariable("ZRBDATA");
     EXPECT_EQ(save->text(), " Save");
@@ -98,7 +90,6 @@ TEST_F(ButtonBar, ShowsSaveAndStartButtons) {
 }
 
 TEST_F(ButtonBar, SaveWritesBothFilesEvenWhenNothingChanged) {
-    SIGNETA_FRESH_PROCESS();
     build();
     const fs::path modules = dataConfigFile("ZRTelemetryConf.json");
     const fs::path collector = dataConfigFile("ZROTelColConf.yaml");
@@ -119,16 +110,15 @@ TEST_F(ButtonBar, SaveWritesBothFilesEvenWhenNothingChanged) {
 
     // What the tabs changed is what is written.
     Telemetry::moduleConfig().addModule("libFoo");
-    Signeta::setSaveFileDialog([](auto...) { return QString("/var/tmp/chosen.log"); });
+    setSaveFileDialog([](auto...) { return QString("/var/tmp/chosen.log"); });
     window->findChild<QPushButton*>("file/logsButton")->click();
-    Signeta::setSaveFileDialog({});
+    setSaveFileDialog({});
     save->click();
     EXPECT_NE(readFile(modules).find("\"libFoo\""), std::string::npos);
     EXPECT_NE(readFile(collector).find("/var/tmp/chosen.log"), std::string::npos);
 }
 
 TEST_F(ButtonBar, SaveFailureShowsTheErrorBox) {
-    SIGNETA_FRESH_PROCESS();
     build();
     fs::create_directories(dataConfigFile("ZRTelemetryConf.json"));  // a folder in the way
     ErrorBoxCloser boxes;
@@ -138,7 +128,6 @@ TEST_F(ButtonBar, SaveFailureShowsTheErrorBox) {
 }
 
 TEST_F(ButtonBar, StartRunsTheCollectorAndStopEndsIt) {
-    SIGNETA_FRESH_PROCESS();
     build();
     const std::string config = dataConfigFile("ZROTelColConf.yaml").string();
 
@@ -171,7 +160,6 @@ TEST_F(ButtonBar, StartRunsTheCollectorAndStopEndsIt) {
 }
 
 TEST_F(ButtonBar, CollectorEndingByItselfGivesTheEndLineAndIdleBar) {
-    SIGNETA_FRESH_PROCESS();
     build();
     // Without a data folder the collector gets no configuration and ends at once.
     unsetenv("ZRBDATA");
@@ -184,7 +172,6 @@ TEST_F(ButtonBar, CollectorEndingByItselfGivesTheEndLineAndIdleBar) {
 }
 
 TEST_F(ButtonBar, FailedStartKeepsTheButtonCheckedUntilClickedAgain) {
-    SIGNETA_FRESH_PROCESS();
     build();
     const fs::path empty = caseFolder() / "no-installation";
     fs::create_directories(empty);
@@ -210,7 +197,6 @@ TEST_F(ButtonBar, FailedStartKeepsTheButtonCheckedUntilClickedAgain) {
 }
 
 TEST_F(ButtonBar, MissingInstallationVariableAtStartShowsErrorBoxAndStaysIdle) {
-    SIGNETA_FRESH_PROCESS();
     build();
     unsetenv("ZRB");
     ErrorBoxCloser boxes;
@@ -235,7 +221,7 @@ TEST(OutputView, AppendsPlainTextParagraphs) {
     for (const Case& c : cases) {
         QTextEdit view;
         for (const QString& chunk : c.chunks) {
-            Signeta::appendPlainParagraph(view, chunk);
+            appendPlainParagraph(view, chunk);
         }
         EXPECT_EQ(view.toPlainText(), c.shown) << c.chunks.join('|').toStdString();
     }
