@@ -10,11 +10,13 @@
 #include "signeta/TabModules.h"
 #include "signeta/TelemetryButtons.h"
 
+namespace Signeta {
+
 MainWindow::MainWindow() {
     setWindowIcon(QIcon(QStringLiteral(":/Signeta.png")));
     setWindowTitle(QStringLiteral("Signeta"));
 
-    Signeta::reportErrors(this, [this] {
+    reportErrors(this, [this] {
         auto* central = new QWidget(this);
         central->setObjectName(QStringLiteral("central"));
         auto* layout = new QVBoxLayout(central);
@@ -43,3 +45,5 @@ MainWindow::MainWindow() {
         resize(width() + 50, height() + 30);
     });
 }
+
+}  // namespace Signeta

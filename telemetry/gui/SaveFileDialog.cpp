@@ -3,7 +3,6 @@
 #include <QFileDialog>
 
 namespace Signeta {
-
 namespace {
 SaveFileDialog& replacement() {
     static SaveFileDialog dialog;

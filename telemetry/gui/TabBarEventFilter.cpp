@@ -6,6 +6,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+namespace Signeta {
+
 TabBarEventFilter::TabBarEventFilter(QTabWidget* tabs, QObject* parent)
     : QObject(parent), tabs(tabs) {}
 
@@ -33,3 +35,5 @@ bool TabBarEventFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+}  // namespace Signeta

@@ -10,6 +10,7 @@
 #include "signeta/ErrorBox.h"
 #include "telemetry/collector_config.h"
 
+namespace Signeta {
 namespace {
 
 struct Choice {
@@ -59,7 +60,7 @@ TabComponents::TabComponents(QWidget* parent) : QWidget(parent) {
             grid->addWidget(combo, row, 1);
             const Telemetry::ComponentTrait trait = choice.trait;
             connect(combo, &QComboBox::textActivated, this, [this, trait](const QString& id) {
-                Signeta::reportErrors(this, [&] { choose(trait, id.toStdString()); });
+                reportErrors(this, [&] { choose(trait, id.toStdString()); });
             });
         }
         layout->addWidget(group);
@@ -72,3 +73,5 @@ TabComponents::TabComponents(QWidget* parent) : QWidget(parent) {
              {{{"Receiver: ", {"otlpjsonfile/traces", "zrtraces"}, Telemetry::TracesReceiver},
                {"Exporter: ", {"otlp/traces", "file/traces"}, Telemetry::TracesExporter}}});
 }
+
+}  // namespace Signeta

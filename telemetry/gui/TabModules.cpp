@@ -20,6 +20,8 @@
 #include "telemetry/collector_config.h"
 #include "telemetry/module_config.h"
 
+namespace Signeta {
+
 using Telemetry::LogLevel;
 using Telemetry::OnOff;
 
@@ -69,7 +71,7 @@ QComboBox* boundCombo(QTableWidget* table, const QStringList& items,
     combo->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     QObject::connect(combo, &QComboBox::textActivated, combo,
                      [table, store = std::move(store)](const QString& text) {
-                         Signeta::reportErrors(table, [&] { store(text); });
+                         reportErrors(table, [&] { store(text); });
                      });
     return combo;
 }
@@ -107,9 +109,8 @@ void TabModules::buildSpecializationRow() {
     row->addWidget(combo);
     row->addStretch();
 
-    connect(combo, &QComboBox::textActivated, this, [this](const QString& name) {
-        Signeta::reportErrors(this, [&] { addSpecialization(name); });
-    });
+    connect(combo, &QComboBox::textActivated, this,
+            [this](const QString& name) { reportErrors(this, [&] { addSpecialization(name); }); });
 }
 
 void TabModules::buildTable() {
@@ -198,7 +199,7 @@ void TabModules::addModuleRow(const ModuleRow& texts) {
 
     auto* remove = rowButton(table, ":/exit.png", QStringLiteral("Remove module."));
     connect(remove, &QToolButton::clicked, this, [this, name = texts.name, remove] {
-        Signeta::reportErrors(this, [&] { removeModule(name, remove); });
+        reportErrors(this, [&] { removeModule(name, remove); });
     });
     table->setCellWidget(row, ButtonColumn, remove);
 
@@ -276,12 +277,12 @@ void TabModules::addExportFileRow(QGridLayout* grid, int row, const QString& lab
     grid->addWidget(browse, row, 2);
 
     connect(browse, &QPushButton::clicked, this, [this, id, edit, caption, filter, currentPath] {
-        Signeta::reportErrors(this, [&] {
+        reportErrors(this, [&] {
             QString start = currentPath();
             if (start.isEmpty()) {
                 start = QDir::homePath();
             }
-            const QString chosen = Signeta::askSaveFileName(this, caption, start, filter);
+            const QString chosen = askSaveFileName(this, caption, start, filter);
             if (chosen.isEmpty()) {
                 return;
             }
@@ -290,3 +291,5 @@ void TabModules::addExportFileRow(QGridLayout* grid, int row, const QString& lab
         });
     });
 }
+
+}  // namespace Signeta

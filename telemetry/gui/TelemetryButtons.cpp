@@ -17,6 +17,7 @@
 #include "telemetry/paths.h"
 #include "telemetry/subprocess.h"
 
+namespace Signeta {
 namespace {
 
 constexpr int kButtonPointSize = 14;
@@ -49,7 +50,7 @@ TelemetryButtons::TelemetryButtons(QWidget* parent) : QWidget(parent) {
                            fromPath(Telemetry::collectorConfigPath()));
     setPointSize(saveButton, kButtonPointSize);
     connect(saveButton, &QPushButton::clicked, this,
-            [this] { Signeta::reportErrors(this, [this] { save(); }); });
+            [this] { reportErrors(this, [this] { save(); }); });
     buttons->addWidget(saveButton);
 
     startButton = new QPushButton(this);
@@ -104,7 +105,7 @@ void TelemetryButtons::start() {
     outputView->clear();
 
     std::vector<std::string> arguments;
-    const bool prepared = Signeta::reportErrors(this, [this, &arguments] {
+    const bool prepared = reportErrors(this, [this, &arguments] {
         save();
         arguments = {"\"" + Telemetry::collectorExecutablePath().string() + "\"", "--config",
                      "\"" + Telemetry::collectorConfigPath().string() + "\""};
@@ -123,7 +124,7 @@ void TelemetryButtons::start() {
     } catch (const std::exception& e) {
         // The button stays checked with its idle look; the next click runs Stop.
         outputView->show();
-        Signeta::appendPlainParagraph(*outputView, QString::fromLocal8Bit(e.what()));
+        appendPlainParagraph(*outputView, QString::fromLocal8Bit(e.what()));
         return;
     }
     collector.reset();
@@ -145,7 +146,7 @@ void TelemetryButtons::poll() {
     const std::string output = collector->readOutput();
     if (!output.empty()) {
         outputView->show();
-        Signeta::appendPlainParagraph(*outputView, QString::fromStdString(output));
+        appendPlainParagraph(*outputView, QString::fromStdString(output));
         QWidget* top = window();
         top->show();
         top->raise();
@@ -163,7 +164,7 @@ void TelemetryButtons::poll() {
         const QSignalBlocker blocker(startButton);
         startButton->setChecked(false);
         showIdle();
-        Signeta::showErrorBox(QStringLiteral("failed to get process status"), this);
+        showErrorBox(QStringLiteral("failed to get process status"), this);
         return;
     }
     if (*code != Telemetry::kStillActive) {
@@ -177,7 +178,7 @@ void TelemetryButtons::endCollector() {
     showIdle();
     startButton->setChecked(false);
     const QString now = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-    Signeta::appendPlainParagraph(
+    appendPlainParagraph(
         *outputView,
         now + QStringLiteral("\terror\tzrotelcol\tZROtelCollector unexpectedly terminated."));
 }
@@ -191,3 +192,5 @@ void TelemetryButtons::showRunning() {
     startButton->setText(QStringLiteral(" Stop"));
     startButton->setIcon(QIcon(QStringLiteral(":/grabStop.png")));
 }
+
+}  // namespace Signeta

@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
             QDir(QString::fromLocal8Bit(installation)).filePath(QStringLiteral("qt/plugins")));
 
         QApplication app(argc, argv);
-        MainWindow window;
+        Signeta::MainWindow window;
         window.show();
         return QApplication::exec();
     } catch (const std::runtime_error& e) {

@@ -47,7 +47,7 @@ int main(int argc, char* argv[]) {
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     folder.mkpath(QStringLiteral("."));
 
-    MainWindow window;
+    Signeta::MainWindow window;
     window.show();
     settle(300);
 

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+namespace Signeta {
+
 // The Signeta window: the "Modules" and "OTelCol Components" tabs above the
 // Save and Start/Stop bar. Built entirely by the constructor; a failure while
 // building shows the error box and leaves the window as far as it got.
@@ -9,3 +11,5 @@ class MainWindow : public QMainWindow {
 public:
     MainWindow();
 };
+
+}  // namespace Signeta

@@ -4,6 +4,8 @@
 
 class QTabWidget;
 
+namespace Signeta {
+
 // Watches the tab bar of the main window: a right click on a tab offers the
 // menu that enables or disables the components tab.
 class TabBarEventFilter : public QObject {
@@ -15,3 +17,5 @@ public:
 private:
     QTabWidget* tabs;  // not owned
 };
+
+}  // namespace Signeta

@@ -9,6 +9,8 @@ class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
 
+namespace Signeta {
+
 // The texts of one module row, in the table's column order.
 struct ModuleRow {
     QString name;
@@ -49,3 +51,5 @@ private:
     QVBoxLayout* layout = nullptr;
     QTableWidget* table = nullptr;
 };
+
+}  // namespace Signeta

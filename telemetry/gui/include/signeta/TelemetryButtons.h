@@ -11,6 +11,8 @@ namespace Telemetry {
 class SubProcess;
 }
 
+namespace Signeta {
+
 // The bar below the tabs: Save writes both configuration files, Start/Stop
 // runs the collector and shows what it writes.
 class TelemetryButtons : public QWidget {
@@ -33,3 +35,5 @@ private:
     QTimer* pollTimer = nullptr;
     QTextEdit* outputView = nullptr;
 };
+
+}  // namespace Signeta
