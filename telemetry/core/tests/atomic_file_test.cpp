@@ -9,10 +9,7 @@
 
 using Telemetry::writeFileAtomically;
 namespace fs = std::filesystem;
-using TestSupport::ScratchFolder;
-using TestSupport::folderEntries;
-using TestSupport::readFile;
-using TestSupport::writeFile;
+using namespace TestSupport;
 
 TEST(AtomicFile, CreatesAndReplacesWithoutLeftovers) {
     ScratchFolder scratch;

@@ -20,10 +20,7 @@ void PrintTo(const CollectorComponent& c, std::ostream* os) {
 
 using namespace Telemetry;
 namespace fs = std::filesystem;
-using TestSupport::ScopedEnv;
-using TestSupport::ScratchFolder;
-using TestSupport::readFile;
-using TestSupport::writeFile;
+using namespace TestSupport;
 
 namespace {
 

@@ -8,10 +8,7 @@
 
 using namespace Telemetry;
 namespace fs = std::filesystem;
-using TestSupport::ScratchFolder;
-using TestSupport::folderEntries;
-using TestSupport::readFile;
-using TestSupport::writeFile;
+using namespace TestSupport;
 
 namespace {
 

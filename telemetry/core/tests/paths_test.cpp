@@ -12,10 +12,7 @@
 
 using namespace Telemetry;
 namespace fs = std::filesystem;
-using TestSupport::CurrentFolder;
-using TestSupport::ScopedEnv;
-using TestSupport::ScratchFolder;
-using TestSupport::writeFile;
+using namespace TestSupport;
 
 TEST(Paths, ConfigPathsAreEmptyWithoutDataDirectory) {
     for (const auto& value : std::vector<std::optional<std::string>>{std::nullopt, ""}) {

@@ -10,10 +10,7 @@
 
 using namespace Telemetry;
 namespace fs = std::filesystem;
-using TestSupport::ScopedEnv;
-using TestSupport::ScratchFolder;
-using TestSupport::readFile;
-using TestSupport::writeFile;
+using namespace TestSupport;
 
 TEST(ProcessWide, ModuleConfigRetriesAfterAFailedLoadAndIsNeverReread) {
     ScratchFolder scratch;
