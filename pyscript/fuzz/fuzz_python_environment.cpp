@@ -4,22 +4,13 @@
 #include <stdlib.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "platform/environment.h"
 #include "python_environment.h"
-
-namespace {
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("ZRPYS_FUZZ_SELF", "$ZRPYS_FUZZ_SELF$ZRPYS_FUZZ_SELF", 1);
@@ -32,19 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const Zrb::PyScript::PythonEnvironment environment =
             Zrb::PyScript::parsePythonEnvironment(text);
-        if (environment.version.major != 3 || environment.version.minor < 8) {
-            fail("accepted an unsupported version");
-        }
+        FUZZ_CHECK(environment.version.major == 3 && environment.version.minor >= 8);
     } catch (const std::exception& e) {
         const std::string message = e.what();
-        if (message != "error parsing python environment" &&
-            message != "unsupported python version") {
-            fail("unexpected discovery error");
-        }
+        FUZZ_CHECK(message == "error parsing python environment" ||
+                   message == "unsupported python version");
     }
     const auto expanded = Zrb::PyScript::expandEnvironmentReferences(text);
-    if (expanded && expanded->size() > Zrb::PyScript::maxExpandedLength) {
-        fail("expansion exceeded the limit");
-    }
+    FUZZ_CHECK(!expanded || expanded->size() <= Zrb::PyScript::maxExpandedLength);
     return 0;
 }
