@@ -26,7 +26,7 @@ namespace {
 
 class Window : public ConfigurationCase {
 protected:
-    QTabWidget* tabs() const { return window->findChild<QTabWidget*>("tabs"); }
+    QTabWidget* tabWidget() const { return window->findChild<QTabWidget*>("tabs"); }
 };
 
 // Right-clicks `pos` of the tab bar; reports the menu that opened (its one
@@ -74,7 +74,7 @@ TEST_F(Window, HasTitledTabsAboveTheButtonBar) {
         EXPECT_FALSE(QIcon(icon).pixmap(16, 16).isNull()) << icon;
     }
 
-    QTabWidget* tabs = this->tabs();
+    QTabWidget* tabs = tabWidget();
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(0), "Modules");
@@ -102,8 +102,8 @@ TEST_F(Window, MalformedModuleFileShowsErrorBoxAndPartlyBuiltWindow) {
         << boxes.texts[0].toStdString();
 
     // The modules tab got as far as its specialisation row; nothing after it.
-    ASSERT_NE(tabs(), nullptr);
-    EXPECT_EQ(tabs()->count(), 1);
+    ASSERT_NE(tabWidget(), nullptr);
+    EXPECT_EQ(tabWidget()->count(), 1);
     EXPECT_NE(window->findChild<QComboBox*>("specializationCombo"), nullptr);
     EXPECT_EQ(window->findChild<QTableWidget*>(), nullptr);
     EXPECT_EQ(window->findChild<QPushButton*>("saveButton"), nullptr);
@@ -115,7 +115,7 @@ TEST_F(Window, MalformedCollectorFileStopsBeforeTheComponentsTab) {
 
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.texts[0], "ERROR - invalid map<K, T> key");
-    EXPECT_EQ(tabs()->count(), 1);
+    EXPECT_EQ(tabWidget()->count(), 1);
     EXPECT_NE(window->findChild<QTableWidget*>(), nullptr);
 }
 
@@ -123,7 +123,7 @@ TEST_F(Window, TabBarMenuEnablesAndDisablesComponentsTab) {
     buildWindow();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QTabWidget* tabs = this->tabs();
+    QTabWidget* tabs = tabWidget();
     QTabBar* bar = tabs->tabBar();
 
     // A left click only switches tabs; a disabled tab does not take it.
