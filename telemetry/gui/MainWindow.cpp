@@ -4,11 +4,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "signeta/ErrorBox.h"
 #include "signeta/TabBarEventFilter.h"
 #include "signeta/TabComponents.h"
 #include "signeta/TabModules.h"
 #include "signeta/TelemetryButtons.h"
+#include "signeta/error_box.h"
 
 namespace Signeta {
 

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "signeta/ErrorBox.h"
+#include "signeta/error_box.h"
 #include "telemetry/collector_config.h"
 
 namespace Signeta {

@@ -15,8 +15,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "signeta/ErrorBox.h"
 #include "signeta/SaveFileDialog.h"
+#include "signeta/error_box.h"
 #include "telemetry/collector_config.h"
 #include "telemetry/module_config.h"
 

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "signeta/ErrorBox.h"
-#include "signeta/OutputView.h"
+#include "signeta/error_box.h"
+#include "signeta/output_view.h"
 #include "telemetry/collector_config.h"
 #include "telemetry/module_config.h"
 #include "telemetry/paths.h"

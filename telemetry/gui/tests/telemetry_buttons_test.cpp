@@ -13,8 +13,8 @@
 #include <filesystem>
 
 #include "signeta/MainWindow.h"
-#include "signeta/OutputView.h"
 #include "signeta/SaveFileDialog.h"
+#include "signeta/output_view.h"
 #include "signeta_test_support.h"
 #include "telemetry/module_config.h"
 #include "test_support/files.h"

@@ -1,4 +1,4 @@
-#include "signeta/ErrorBox.h"
+#include "signeta/error_box.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "signeta/OutputView.h"
+#include "signeta/output_view.h"
 
 #include <QScrollBar>
 #include <QTextCursor>
