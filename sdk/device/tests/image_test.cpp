@@ -84,8 +84,9 @@ TEST_F(ImageTest, PositionsAndPlanesOutsideTheImageAreRefused) {
                     ThrowsMessage<std::out_of_range>(StrEq("plane index out of range")));
     }
     auto plane = image->Plane(0);
-    for (auto [x, y] : {std::pair{6, 0}, std::pair{0, 4}, std::pair{-1, 0}, std::pair{0, -1}}) {
-        EXPECT_THAT([&] { plane->Address(x, y); },
+    for (const auto& position :
+         {std::pair{6, 0}, std::pair{0, 4}, std::pair{-1, 0}, std::pair{0, -1}}) {
+        EXPECT_THAT([&] { plane->Address(position.first, position.second); },
                     ThrowsMessage<std::invalid_argument>(StrEq("invalid image position")));
     }
     EXPECT_THAT([&] { plane->ColumnOffset(6); },

@@ -161,8 +161,9 @@ class NodeTypes : public NodeMapTest, public ::testing::WithParamInterface<TypeC
 
 TEST_P(NodeTypes, MapToTheirClass) {
     auto map = mapOf({{"Node", GetParam().type, GetParam().info15}});
-    auto node = map->Node(L"Node");
-    EXPECT_EQ(std::type_index(typeid(*node)), GetParam().expected);
+    const std::shared_ptr<GenApi::Node> node = map->Node(L"Node");
+    const GenApi::Node& object = *node;
+    EXPECT_EQ(std::type_index(typeid(object)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
