@@ -50,3 +50,19 @@ zr_install_package(ZRKit)
 zr_install_package(ZRCore2D LINK ZRKit::ZRBase ZRKit::ZRCImg RUNTIME ZRKit::ZRCUtilities)
 # Errors are read back from ZRBase's store and objects released through it.
 zr_install_package(ZRPyScript LINK ZRKit::ZRBase)
+
+# Installs this build, builds a host outside the tree against it and runs
+# the host. Instrumented builds are left out: a host built without the
+# sanitizer runtimes cannot load their libraries.
+if(NOT ZR_SANITIZE AND NOT ZR_BUILD_FUZZ)
+  add_test(NAME package_host_test
+    COMMAND ${CMAKE_COMMAND}
+            -DBUILD_DIR=${CMAKE_BINARY_DIR}
+            -DSCRATCH=${CMAKE_BINARY_DIR}/package/host_test
+            -DHOST_SOURCE=${ZR_PACKAGE_SOURCE_DIR}/tests/host
+            -DGENERATOR=${CMAKE_GENERATOR}
+            -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+            -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
+            -P ${ZR_PACKAGE_SOURCE_DIR}/tests/host_package_test.cmake)
+  set_tests_properties(package_host_test PROPERTIES LABELS package TIMEOUT 300)
+endif()
