@@ -8,7 +8,7 @@
 #include "undist_filter.h"
 #include "zrbBase/exception.h"
 
-namespace core2d {
+namespace Zrb::Core2D {
 namespace {
 
 using nlohmann::json;
@@ -108,4 +108,4 @@ void UndistFilter::parseCalibration(const char* text) {
     }
 }
 
-}  // namespace core2d
+}  // namespace Zrb::Core2D

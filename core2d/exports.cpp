@@ -10,7 +10,7 @@
 
 namespace {
 
-using core2d::UndistFilter;
+using Zrb::Core2D::UndistFilter;
 
 // Registered once when the library is loaded, before any export can run.
 const ZRBTypeId filterType = ZRBRegisterType("ZRCore2D");

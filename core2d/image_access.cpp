@@ -2,7 +2,7 @@
 
 #include "ZRCUtilities.h"
 
-namespace core2d {
+namespace Zrb::Core2D {
 
 ImageFacts imageFacts(ZRCImgHandle image) {
     ImageFacts facts;
@@ -28,4 +28,4 @@ bool linearAccess(ZRCImgHandle image, int32_t plane, zrbBase::PlaneAccess& acces
     return true;
 }
 
-}  // namespace core2d
+}  // namespace Zrb::Core2D

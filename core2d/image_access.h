@@ -6,7 +6,7 @@
 #include "ZRCImg.h"
 #include "zrbBase/plane_access.h"
 
-namespace core2d {
+namespace Zrb::Core2D {
 
 struct ImageFacts {
     int32_t width = 0;
@@ -21,4 +21,4 @@ int32_t bitsPerPixel(uint32_t dataType);
 // False when the image library grants no linear access to the plane.
 bool linearAccess(ZRCImgHandle image, int32_t plane, zrbBase::PlaneAccess& access);
 
-}  // namespace core2d
+}  // namespace Zrb::Core2D

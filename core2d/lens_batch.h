@@ -6,7 +6,7 @@
 
 #include "lens_model.h"
 
-namespace core2d {
+namespace Zrb::Core2D {
 
 using DistortedRowFn = void (*)(const LensModel&, int32_t v, int32_t width, float* sx, float* sy);
 using UndistortPointsFn = void (*)(const LensModel&, const double* points, int32_t count,
@@ -23,4 +23,4 @@ void undistortPointsAvx2(const LensModel& m, const double* points, int32_t count
 DistortedRowFn distortedRowFn();
 UndistortPointsFn undistortPointsFn();
 
-}  // namespace core2d
+}  // namespace Zrb::Core2D

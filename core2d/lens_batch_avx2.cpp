@@ -4,7 +4,7 @@
 
 #include "lens_batch.h"
 
-namespace core2d {
+namespace Zrb::Core2D {
 
 void distortedRowAvx2(const LensModel& m, int32_t v, int32_t width, float* sx, float* sy) {
     const __m256 fx = _mm256_set1_ps(m.fx);
@@ -105,4 +105,4 @@ void undistortPointsAvx2(const LensModel& m, const double* points, int32_t count
     undistortPointsScalar(m, points + 2 * i, static_cast<int32_t>(count - i), result + 2 * i);
 }
 
-}  // namespace core2d
+}  // namespace Zrb::Core2D

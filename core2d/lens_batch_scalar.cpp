@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace core2d {
+namespace Zrb::Core2D {
 
 void distortedRowScalar(const LensModel& m, int32_t v, int32_t width, float* sx, float* sy) {
     for (int32_t u = 0; u < width; ++u) {
@@ -48,4 +48,4 @@ UndistortPointsFn undistortPointsFn() {
 }
 #endif
 
-}  // namespace core2d
+}  // namespace Zrb::Core2D

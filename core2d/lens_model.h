@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-namespace core2d {
+namespace Zrb::Core2D {
 
 // The free functions here have internal linkage: they are compiled into the
 // plain files and into the AVX2 ones, and separate copies keep the linker
@@ -90,4 +90,4 @@ static inline void undistortedPosition(const LensModel& m, float px, float py, f
     uy = y * m.fy + m.cy;
 }
 
-}  // namespace core2d
+}  // namespace Zrb::Core2D

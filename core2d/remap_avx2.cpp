@@ -5,8 +5,8 @@
 // path instead.
 #include "remap_avx2_support.h"
 
-namespace core2d {
-namespace avx2 {
+namespace Zrb::Core2D {
+namespace Avx2 {
 namespace {
 
 // All planes share their increments here, so corners, offsets and weights
@@ -240,12 +240,12 @@ void remapRowsAvx2(const RemapJob& job) {
 }
 
 }  // namespace
-}  // namespace avx2
+}  // namespace Avx2
 
 void remapRowsAvx2_8(const RemapJob& job) {
-    avx2::remapRowsAvx2<uint8_t>(job);
+    Avx2::remapRowsAvx2<uint8_t>(job);
 }
 void remapRowsAvx2_16(const RemapJob& job) {
-    avx2::remapRowsAvx2<uint16_t>(job);
+    Avx2::remapRowsAvx2<uint16_t>(job);
 }
-}  // namespace core2d
+}  // namespace Zrb::Core2D

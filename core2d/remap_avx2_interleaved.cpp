@@ -3,7 +3,7 @@
 // is written whole pixels at a time.
 #include "remap_avx2_support.h"
 
-namespace core2d::avx2 {
+namespace Zrb::Core2D::Avx2 {
 namespace {
 
 // Writes eight pixels of packed samples (plane p in bits p * sample size).
@@ -216,4 +216,4 @@ template bool interleaved<uint16_t>(const RemapJob&, bool);
 template void remapInterleaved<uint8_t>(const RemapJob&, std::ptrdiff_t, std::ptrdiff_t);
 template void remapInterleaved<uint16_t>(const RemapJob&, std::ptrdiff_t, std::ptrdiff_t);
 
-}  // namespace core2d::avx2
+}  // namespace Zrb::Core2D::Avx2

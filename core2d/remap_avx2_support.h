@@ -14,7 +14,7 @@
 
 #include "remap_kernels.h"
 
-namespace core2d::avx2 {
+namespace Zrb::Core2D::Avx2 {
 
 template <class Sample>
 struct Layout {
@@ -280,4 +280,4 @@ bool interleaved(const RemapJob& job, bool input);
 template <class Sample>
 void remapInterleaved(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t maxOffset);
 
-}  // namespace core2d::avx2
+}  // namespace Zrb::Core2D::Avx2

@@ -10,7 +10,7 @@
 #include "lens_model.h"
 #include "zrbBase/plane_access.h"
 
-namespace core2d {
+namespace Zrb::Core2D {
 
 inline constexpr int kMaxPlanes = 4;
 
@@ -83,4 +83,4 @@ static inline void storeSample(std::byte* p, Sample s) {
     __builtin_memcpy(p, &s, sizeof s);
 }
 
-}  // namespace core2d
+}  // namespace Zrb::Core2D

@@ -1,7 +1,7 @@
 // The reference kernels: one pixel at a time, plane after plane.
 #include "remap_kernels.h"
 
-namespace core2d {
+namespace Zrb::Core2D {
 namespace {
 
 template <class Sample>
@@ -45,4 +45,4 @@ RemapKernel remapKernelFor(int32_t bitsPerPixel) {
     return bitsPerPixel == 8 ? remapRowsScalar8 : bitsPerPixel == 16 ? remapRowsScalar16 : nullptr;
 }
 
-}  // namespace core2d
+}  // namespace Zrb::Core2D

@@ -11,7 +11,7 @@
 #include "undist_filter.h"
 #include "zrbBase/exception.h"
 
-namespace core2d {
+namespace Zrb::Core2D {
 namespace {
 
 // Workers are joined when this goes out of scope, also when starting a later
@@ -97,4 +97,4 @@ void UndistFilter::run(int32_t threading, ZRCImgHandle input, ZRCImgHandle outpu
     }
 }
 
-}  // namespace core2d
+}  // namespace Zrb::Core2D

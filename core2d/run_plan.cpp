@@ -6,7 +6,7 @@
 #include "undist_filter.h"
 #include "zrbBase/exception.h"
 
-namespace core2d {
+namespace Zrb::Core2D {
 
 int32_t threadCountOf(int32_t threading) {
     switch (static_cast<ThreadingMode>(threading)) {
@@ -35,4 +35,4 @@ RunPlan planRun(int32_t threadCount, int32_t planes, int32_t outputHeight) {
     return {threads, std::clamp(band / 8, 1, 16)};
 }
 
-}  // namespace core2d
+}  // namespace Zrb::Core2D

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace core2d {
+namespace Zrb::Core2D {
 
 // Total thread count of a ThreadingMode value (0: the calling thread only).
 // Throws "Unsupported threading type" for any value outside the table.
@@ -21,4 +21,4 @@ struct RunPlan {
 // than cores, other load) does not hold up the run.
 RunPlan planRun(int32_t threadCount, int32_t planes, int32_t outputHeight);
 
-}  // namespace core2d
+}  // namespace Zrb::Core2D

@@ -6,7 +6,7 @@
 #include "lens_batch.h"
 #include "zrbBase/exception.h"
 
-namespace core2d {
+namespace Zrb::Core2D {
 namespace {
 
 std::unique_ptr<float[]> allocateMap(std::size_t count) {
@@ -122,4 +122,4 @@ void UndistFilter::undistortPoints(const double* points, int32_t count, double* 
     undistortPointsFn()(LensModel::from(distortion_, cameraMatrix_), points, count, result);
 }
 
-}  // namespace core2d
+}  // namespace Zrb::Core2D

@@ -11,7 +11,7 @@
 #include "ZRB/IDisposableType.h"
 #include "ZRCImg.h"
 
-namespace core2d {
+namespace Zrb::Core2D {
 
 // Total worker threads of a run, shared out among the image's planes.
 enum class ThreadingMode : int32_t {
@@ -74,4 +74,4 @@ private:
     void cropToValidRegion();
 };
 
-}  // namespace core2d
+}  // namespace Zrb::Core2D

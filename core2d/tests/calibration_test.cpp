@@ -9,9 +9,8 @@
 #include "undist_filter.h"
 #include "zrbBase/recorded_error.h"
 
+namespace Zrb::Core2D::Test {
 namespace {
-
-using core2dtest::Handle;
 
 const std::string kLens =
     R"("Lens": {"Model": "BrownConrady", "Params": {"k1": -0.2, "k2": 0.05, "k3": 0.01, "p1": 0.001, "p2": -0.0005}})";
@@ -127,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
              "Unsupported camera matrix format"}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-class ProbeFilter : public core2d::UndistFilter {
+class ProbeFilter : public UndistFilter {
 public:
     ProbeFilter() : UndistFilter(0, 0, false, 1) {}
     int32_t GetInterfaces(ZRB::InterfaceEntry*, std::size_t*) override { return 0; }
@@ -152,3 +151,4 @@ TEST(Calibration, NullTextIsAnInvalidArgument) {
 }
 
 }  // namespace
+}  // namespace Zrb::Core2D::Test

@@ -7,10 +7,8 @@
 #include "ZRCore2D.h"
 #include "core2d_test_support.h"
 
+namespace Zrb::Core2D::Test {
 namespace {
-
-using core2dtest::Calibration;
-using core2dtest::Handle;
 
 TEST(Concurrency, OneFilterManyCallers) {
     Calibration c;
@@ -19,11 +17,11 @@ TEST(Concurrency, OneFilterManyCallers) {
     int32_t w = 0, h = 0;
     ASSERT_EQ(ZRC2DCreateUndistortionFilter(c.text().c_str(), 120, 80, 1, 1, filter.out(), &w, &h),
               0);
-    const Handle input = core2dtest::makeImage(120, 80, 3, ZRCIMG_DT_UINT8);
+    const Handle input = makeImage(120, 80, 3, ZRCIMG_DT_UINT8);
     for (int32_t p = 0; p < 3; ++p) {
-        core2dtest::writePlane(input, p, core2dtest::randomSamples<uint8_t>(120 * 80, 9 + p));
+        writePlane(input, p, randomSamples<uint8_t>(120 * 80, 9 + p));
     }
-    const Handle reference = core2dtest::makeImage(w, h, 3, ZRCIMG_DT_UINT8);
+    const Handle reference = makeImage(w, h, 3, ZRCIMG_DT_UINT8);
     const ZRCImgHandle referenceOut = reference.get();
     ASSERT_EQ(ZRC2DUndistortionFilterRun(filter.get(), 0, input.get(), &referenceOut), 0);
     std::vector<double> referencePoints{10, 20, 50, 60, 119, 79};
@@ -34,7 +32,7 @@ TEST(Concurrency, OneFilterManyCallers) {
     constexpr int kCallers = 4;
     std::vector<Handle> outputs;
     for (int i = 0; i < kCallers; ++i) {
-        outputs.push_back(core2dtest::makeImage(w, h, 3, ZRCIMG_DT_UINT8));
+        outputs.push_back(makeImage(w, h, 3, ZRCIMG_DT_UINT8));
     }
     std::vector<int32_t> failures(kCallers, 0);
     {
@@ -56,8 +54,7 @@ TEST(Concurrency, OneFilterManyCallers) {
     for (int i = 0; i < kCallers; ++i) {
         EXPECT_EQ(failures[i], 0) << "caller " << i;
         for (int32_t p = 0; p < 3; ++p) {
-            EXPECT_EQ(core2dtest::readPlane<uint8_t>(outputs[i], p),
-                      core2dtest::readPlane<uint8_t>(reference, p));
+            EXPECT_EQ(readPlane<uint8_t>(outputs[i], p), readPlane<uint8_t>(reference, p));
         }
     }
 }
@@ -69,8 +66,8 @@ TEST(Concurrency, ReleasingTheCallersReferenceDuringRunsKeepsTheFilterAlive) {
     int32_t w = 0, h = 0;
     ASSERT_EQ(ZRC2DCreateUndistortionFilter(c.text().c_str(), 120, 80, 0, 1, &filter, &w, &h), 0);
     ASSERT_GE(ZRBAddReference(filter), 0);  // the worker's own reference
-    const Handle input = core2dtest::makeImage(120, 80, 1, ZRCIMG_DT_UINT16);
-    const Handle output = core2dtest::makeImage(w, h, 1, ZRCIMG_DT_UINT16);
+    const Handle input = makeImage(120, 80, 1, ZRCIMG_DT_UINT16);
+    const Handle output = makeImage(w, h, 1, ZRCIMG_DT_UINT16);
     int32_t result = -1;
     std::jthread worker([&] {
         const ZRCImgHandle out = output.get();
@@ -85,3 +82,4 @@ TEST(Concurrency, ReleasingTheCallersReferenceDuringRunsKeepsTheFilterAlive) {
 }
 
 }  // namespace
+}  // namespace Zrb::Core2D::Test

@@ -12,7 +12,7 @@
 #include "ZRCImg.h"
 #include "zrbBase/handle.h"
 
-namespace core2dtest {
+namespace Zrb::Core2D::Test {
 
 struct Calibration {
     double fx = 1250, fy = 1250, cx = 640, cy = 512;
@@ -77,4 +77,4 @@ std::vector<Sample> randomSamples(size_t count, uint32_t seed) {
     return samples;
 }
 
-}  // namespace core2dtest
+}  // namespace Zrb::Core2D::Test

@@ -12,17 +12,15 @@
 #include "remap_kernels.h"
 #include "zrbBase/plane_access.h"
 
+namespace Zrb::Core2D::Test {
 namespace {
-
-using core2d::RemapJob;
-using core2d::RemapKernel;
 
 enum class Layout { Planar, Interleaved, BottomUp, PaddedRows };
 
 // The planes of one image in a buffer of exactly the bytes they span.
 struct Planes {
     std::vector<std::byte> memory;
-    std::array<zrbBase::PlaneAccess, core2d::kMaxPlanes> plane{};
+    std::array<zrbBase::PlaneAccess, kMaxPlanes> plane{};
 
     Planes(int32_t w, int32_t h, int32_t planes, int32_t sample, Layout layout) {
         const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(w) * sample;
@@ -119,9 +117,8 @@ struct KernelCase {
 class VectorKernel : public testing::TestWithParam<KernelCase> {};
 
 TEST_P(VectorKernel, GivesTheScalarBitsOverWholeImages) {
-    const RemapKernel fast = core2d::remapKernelFor(GetParam().sample * 8);
-    const RemapKernel plain =
-        GetParam().sample == 1 ? core2d::remapRowsScalar8 : core2d::remapRowsScalar16;
+    const RemapKernel fast = remapKernelFor(GetParam().sample * 8);
+    const RemapKernel plain = GetParam().sample == 1 ? remapRowsScalar8 : remapRowsScalar16;
     if (fast == plain) {
         GTEST_SKIP() << "no vector kernel on this processor";
     }
@@ -160,7 +157,7 @@ TEST_P(VectorKernel, GivesTheScalarBitsOverWholeImages) {
 
 TEST_P(VectorKernel, BandsOfRowsTogetherGiveTheWholeImage) {
     const auto [name, layout, planes, sample, outputLayout] = GetParam();
-    const RemapKernel kernel = core2d::remapKernelFor(sample * 8);
+    const RemapKernel kernel = remapKernelFor(sample * 8);
     Planes in(40, 30, planes, sample, layout);
     fillRandom(in.memory, 7);
     std::vector<float> xs, ys;
@@ -201,9 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
 // the bits still match the scalar path, at the image's edges too.
 TEST(VectorKernelEdges, CompactGroupsAnywhereStayInsideThePlane) {
     for (const int32_t sample : {1, 2}) {
-        const RemapKernel fast = core2d::remapKernelFor(sample * 8);
-        const RemapKernel plain =
-            sample == 1 ? core2d::remapRowsScalar8 : core2d::remapRowsScalar16;
+        const RemapKernel fast = remapKernelFor(sample * 8);
+        const RemapKernel plain = sample == 1 ? remapRowsScalar8 : remapRowsScalar16;
         for (const Layout layout : {Layout::Planar, Layout::BottomUp, Layout::PaddedRows}) {
             constexpr int32_t w = 24, h = 5;
             Planes in(w, h, 1, sample, layout);
@@ -231,9 +227,9 @@ TEST(VectorKernelEdges, CompactGroupsAnywhereStayInsideThePlane) {
 // Kernels by name, so every blend rule is checked on every path.
 std::vector<std::pair<const char*, RemapKernel>> kernels(int32_t bits) {
     std::vector<std::pair<const char*, RemapKernel>> list{
-        {"scalar", bits == 8 ? core2d::remapRowsScalar8 : core2d::remapRowsScalar16}};
-    if (core2d::remapKernelFor(bits) != list[0].second) {
-        list.emplace_back("vector", core2d::remapKernelFor(bits));
+        {"scalar", bits == 8 ? remapRowsScalar8 : remapRowsScalar16}};
+    if (remapKernelFor(bits) != list[0].second) {
+        list.emplace_back("vector", remapKernelFor(bits));
     }
     return list;
 }
@@ -288,3 +284,4 @@ TEST(KernelBlend, CornersWithoutACompleteNeighbourhoodGiveZero) {
 }
 
 }  // namespace
+}  // namespace Zrb::Core2D::Test

@@ -12,6 +12,7 @@
 #include "undist_filter.h"
 #include "zrbBase/exception.h"
 
+namespace Zrb::Core2D::Test {
 namespace {
 
 struct FakeImage {
@@ -21,11 +22,12 @@ struct FakeImage {
 };
 
 }  // namespace
+}  // namespace Zrb::Core2D::Test
 
-namespace core2d {
+namespace Zrb::Core2D {
 
 ImageFacts imageFacts(ZRCImgHandle image) {
-    const auto* fake = static_cast<const FakeImage*>(image);
+    const auto* fake = static_cast<const Test::FakeImage*>(image);
     return {fake->width, fake->height, static_cast<int32_t>(fake->planes.size()), ZRCIMG_DT_UINT8};
 }
 
@@ -34,7 +36,7 @@ int32_t bitsPerPixel(uint32_t dataType) {
 }
 
 bool linearAccess(ZRCImgHandle image, int32_t plane, zrbBase::PlaneAccess& access) {
-    auto* fake = static_cast<FakeImage*>(image);
+    auto* fake = static_cast<Test::FakeImage*>(image);
     if (plane == fake->deniedPlane) {
         return false;
     }
@@ -42,14 +44,15 @@ bool linearAccess(ZRCImgHandle image, int32_t plane, zrbBase::PlaneAccess& acces
     return true;
 }
 
-}  // namespace core2d
+}  // namespace Zrb::Core2D
 
+namespace Zrb::Core2D::Test {
 namespace {
 
-class IdentityFilter : public core2d::UndistFilter {
+class IdentityFilter : public UndistFilter {
 public:
     IdentityFilter() : UndistFilter(16, 12, false, 1) {
-        parseCalibration(core2dtest::identityCalibration().text().c_str());
+        parseCalibration(identityCalibration().text().c_str());
         buildMaps();
     }
     int32_t GetInterfaces(ZRB::InterfaceEntry*, std::size_t*) override { return 0; }
@@ -80,3 +83,4 @@ TEST(LinearAccess, PlanesBeforeTheDeniedOneAreWrittenOnEveryThreading) {
 }
 
 }  // namespace
+}  // namespace Zrb::Core2D::Test

@@ -10,12 +10,10 @@
 #include "undist_filter.h"
 #include "zrbBase/recorded_error.h"
 
+namespace Zrb::Core2D::Test {
 namespace {
 
-using core2dtest::Calibration;
-using core2dtest::Handle;
-
-class TestFilter : public core2d::UndistFilter {
+class TestFilter : public UndistFilter {
 public:
     TestFilter(const Calibration& c, int32_t w, int32_t h, bool crop, int32_t interpolation = 1)
         : UndistFilter(w, h, crop, interpolation) {
@@ -26,23 +24,23 @@ public:
 };
 
 TEST(Maps, IdentityMapsEveryPixelOntoItself) {
-    const TestFilter filter(core2dtest::identityCalibration(), 5, 4, false);
+    const TestFilter filter(identityCalibration(), 5, 4, false);
     ASSERT_EQ(filter.outputWidth(), 5);
     ASSERT_EQ(filter.outputHeight(), 4);
     for (int32_t v = 0; v < 4; ++v) {
         for (int32_t u = 0; u < 5; ++u) {
             const std::size_t i = static_cast<std::size_t>(v) * 5 + u;
-            EXPECT_EQ(filter.sourceCorner(i), (core2d::SourceCorner{u, v}));
+            EXPECT_EQ(filter.sourceCorner(i), (SourceCorner{u, v}));
             EXPECT_EQ(filter.bilinearWeights(i), (std::array<float, 4>{1, 0, 0, 0}));
         }
     }
 }
 
 TEST(Maps, IdentityCropDropsTheLastColumnAndRow) {
-    const TestFilter filter(core2dtest::identityCalibration(), 5, 4, true);
+    const TestFilter filter(identityCalibration(), 5, 4, true);
     ASSERT_EQ(filter.outputWidth(), 4);
     ASSERT_EQ(filter.outputHeight(), 3);
-    EXPECT_EQ(filter.sourceCorner(4 * 3 - 1), (core2d::SourceCorner{3, 2}));
+    EXPECT_EQ(filter.sourceCorner(4 * 3 - 1), (SourceCorner{3, 2}));
 }
 
 TEST(Maps, PositionsFollowTheBrownConradyModel) {
@@ -106,16 +104,16 @@ TEST(Maps, CropOfABarrelLensThatStaysInsideKeepsTheSize) {
 }
 
 TEST(Maps, VectorRowsEqualScalarRowsBitForBit) {
-    const core2d::DistortedRowFn fast = core2d::distortedRowFn();
+    const DistortedRowFn fast = distortedRowFn();
     Calibration c;
     c.fx = 1250, c.fy = 1190, c.cx = 1224.3, c.cy = 1024.7;
     c.k1 = -0.21, c.k2 = 0.05, c.k3 = 0.02, c.p1 = 0.001, c.p2 = -0.0005;
     TestFilter parsed(c, 1, 1, false);
-    const auto model = core2d::LensModel::from(parsed.distortion(), parsed.cameraMatrix());
+    const auto model = LensModel::from(parsed.distortion(), parsed.cameraMatrix());
     for (const int32_t width : {1, 7, 8, 9, 31, 2448}) {
         std::vector<float> ax(width), ay(width), bx(width), by(width);
         for (const int32_t v : {0, 3, 1024, 2047}) {
-            core2d::distortedRowScalar(model, v, width, ax.data(), ay.data());
+            distortedRowScalar(model, v, width, ax.data(), ay.data());
             fast(model, v, width, bx.data(), by.data());
             ASSERT_EQ(std::memcmp(ax.data(), bx.data(), width * 4), 0) << width << " row " << v;
             ASSERT_EQ(std::memcmp(ay.data(), by.data(), width * 4), 0) << width << " row " << v;
@@ -148,7 +146,7 @@ TEST_P(CreationErrors, LeaveNoFilter) {
 }
 
 Calibration everythingOutside() {
-    Calibration c = core2dtest::identityCalibration();
+    Calibration c = identityCalibration();
     c.fx = c.fy = 100;   // principal point far off and strong pincushion: every
     c.cx = c.cy = -100;  // source lies right of and below the image
     c.k1 = 1;
@@ -168,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                      static_cast<int32_t>(0x80000002), "Image width and height must be at least 1"},
         CreationCase{"CropLeavesNothing", everythingOutside(), 16, 16, 1, 1,
                      static_cast<int32_t>(0x80000001), "No valid pixel is left after cropping"},
-        CreationCase{"CropOfOneColumn", core2dtest::identityCalibration(), 1, 16, 1, 1,
+        CreationCase{"CropOfOneColumn", identityCalibration(), 1, 16, 1, 1,
                      static_cast<int32_t>(0x80000001), "No valid pixel is left after cropping"}),
     [](const testing::TestParamInfo<CreationCase>& info) { return info.param.name; });
 
@@ -183,3 +181,4 @@ TEST(Maps, WithoutCropEverythingOutsideStillCreatesAFilter) {
 }
 
 }  // namespace
+}  // namespace Zrb::Core2D::Test

@@ -9,10 +9,8 @@
 #include "core2d_test_support.h"
 #include "lens_batch.h"
 
+namespace Zrb::Core2D::Test {
 namespace {
-
-using core2dtest::Calibration;
-using core2dtest::Handle;
 
 Handle pointFilter(const Calibration& c) {
     Handle filter;
@@ -52,10 +50,10 @@ TEST(Points, UndoWhatTheImageModelDoes) {
     Calibration c = lens();
     c.k1 = -0.05, c.k2 = 0.01, c.k3 = 0;
     const Handle filter = pointFilter(c);
-    const core2d::LensModel model{1250, 1240, 1224, 1024, -0.05f, 0.01f, 0, 0.001f, -0.0005f};
+    const LensModel model{1250, 1240, 1224, 1024, -0.05f, 0.01f, 0, 0.001f, -0.0005f};
     for (const auto& [u, v] : {std::pair{100.0f, 100.0f}, {2400.0f, 50.0f}, {1500.0f, 1800.0f}}) {
         float sx = 0, sy = 0;
-        core2d::distortedPosition(model, u, v, sx, sy);
+        distortedPosition(model, u, v, sx, sy);
         double point[2] = {sx, sy};
         ASSERT_EQ(ZRC2DUndistortionPointFilterRun(filter.get(), point, 1, point), 0);
         EXPECT_NEAR(point[0], u, 0.01);
@@ -65,7 +63,7 @@ TEST(Points, UndoWhatTheImageModelDoes) {
 
 TEST(Points, InPlaceAndVectorPathGiveTheScalarBits) {
     const Handle filter = pointFilter(lens());
-    const core2d::LensModel model{1250, 1240, 1224, 1024, -0.21f, 0.05f, 0.01f, 0.001f, -0.0005f};
+    const LensModel model{1250, 1240, 1224, 1024, -0.21f, 0.05f, 0.01f, 0.001f, -0.0005f};
     std::mt19937 random(5);
     std::uniform_real_distribution<double> coordinate(-100, 2600);
     for (const int32_t count : {1, 7, 8, 9, 17, 1001}) {
@@ -74,9 +72,9 @@ TEST(Points, InPlaceAndVectorPathGiveTheScalarBits) {
             p = coordinate(random);
         }
         std::vector<double> scalar(points.size());
-        core2d::undistortPointsScalar(model, points.data(), count, scalar.data());
+        undistortPointsScalar(model, points.data(), count, scalar.data());
         std::vector<double> fast(points.size());
-        core2d::undistortPointsFn()(model, points.data(), count, fast.data());
+        undistortPointsFn()(model, points.data(), count, fast.data());
         ASSERT_EQ(std::memcmp(scalar.data(), fast.data(), scalar.size() * 8), 0) << count;
         std::vector<double> inPlace = points;
         ASSERT_EQ(
@@ -101,3 +99,4 @@ TEST(Points, CountsAndNullArrays) {
 }
 
 }  // namespace
+}  // namespace Zrb::Core2D::Test

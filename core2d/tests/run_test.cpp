@@ -12,11 +12,8 @@
 #include "zrbBase/published_object.h"
 #include "zrbBase/recorded_error.h"
 
+namespace Zrb::Core2D::Test {
 namespace {
-
-using core2dtest::Calibration;
-using core2dtest::Handle;
-using core2dtest::makeImage;
 
 constexpr int32_t kFail = static_cast<int32_t>(0x80000001);
 constexpr int32_t kInvalidArgument = static_cast<int32_t>(0x80000002);
@@ -55,8 +52,7 @@ Handle randomImage(int32_t w, int32_t h, int32_t planes, uint32_t layout, uint32
     Handle image =
         makeImage(w, h, planes, sizeof(Sample) == 1 ? ZRCIMG_DT_UINT8 : ZRCIMG_DT_UINT16, layout);
     for (int32_t p = 0; p < planes; ++p) {
-        core2dtest::writePlane(image, p,
-                               core2dtest::randomSamples<Sample>(size_t(w) * h, seed + p));
+        writePlane(image, p, randomSamples<Sample>(size_t(w) * h, seed + p));
     }
     return image;
 }
@@ -65,7 +61,7 @@ Handle randomImage(int32_t w, int32_t h, int32_t planes, uint32_t layout, uint32
 template <class Sample>
 std::vector<Sample> expectedPlane(const Handle& input, int32_t plane, const Calibration& c,
                                   bool crop) {
-    struct Probe : core2d::UndistFilter {
+    struct Probe : UndistFilter {
         using UndistFilter::UndistFilter;
         int32_t GetInterfaces(ZRB::InterfaceEntry*, std::size_t*) override { return 0; }
     };
@@ -74,9 +70,9 @@ std::vector<Sample> expectedPlane(const Handle& input, int32_t plane, const Cali
     Probe filter(w, h, crop, 1);
     filter.parseCalibration(c.text().c_str());
     filter.buildMaps();
-    std::vector<Sample> source = core2dtest::readPlane<Sample>(input, plane);
+    std::vector<Sample> source = readPlane<Sample>(input, plane);
     std::vector<Sample> target(size_t(filter.outputWidth()) * filter.outputHeight());
-    core2d::RemapJob job;
+    RemapJob job;
     job.sourceX = filter.sourceX().data();
     job.sourceY = filter.sourceY().data();
     job.outputWidth = filter.outputWidth();
@@ -88,18 +84,18 @@ std::vector<Sample> expectedPlane(const Handle& input, int32_t plane, const Cali
                     static_cast<std::ptrdiff_t>(sizeof(Sample)) * w};
     job.output[0] = {reinterpret_cast<std::byte*>(target.data()), sizeof(Sample),
                      static_cast<std::ptrdiff_t>(sizeof(Sample)) * filter.outputWidth()};
-    sizeof(Sample) == 1 ? core2d::remapRowsScalar8(job) : core2d::remapRowsScalar16(job);
+    sizeof(Sample) == 1 ? remapRowsScalar8(job) : remapRowsScalar16(job);
     return target;
 }
 
 TEST(Run, IdentityCopiesAllButTheLastColumnAndRow) {
-    const Filter filter = createFilter(core2dtest::identityCalibration(), 9, 7, false);
+    const Filter filter = createFilter(identityCalibration(), 9, 7, false);
     const Handle in = randomImage<uint8_t>(9, 7, 1, ZRCIMG_LAYOUT_PLANAR, 3);
     const Handle out = makeImage(9, 7, 1, ZRCIMG_DT_UINT8);
     ZRCImgFill(out.get(), -1, 77);
     ASSERT_EQ(run(filter, 0, in, out), 0);
-    const auto source = core2dtest::readPlane<uint8_t>(in, 0);
-    const auto target = core2dtest::readPlane<uint8_t>(out, 0);
+    const auto source = readPlane<uint8_t>(in, 0);
+    const auto target = readPlane<uint8_t>(out, 0);
     for (int32_t v = 0; v < 7; ++v) {
         for (int32_t u = 0; u < 9; ++u) {
             const uint8_t expected = (u < 8 && v < 6) ? source[v * 9 + u] : 0;
@@ -109,14 +105,14 @@ TEST(Run, IdentityCopiesAllButTheLastColumnAndRow) {
 }
 
 TEST(Run, IdentityWithCropGivesTheInputWithoutItsLastColumnAndRow) {
-    const Filter filter = createFilter(core2dtest::identityCalibration(), 9, 7, true);
+    const Filter filter = createFilter(identityCalibration(), 9, 7, true);
     ASSERT_EQ(filter.width, 8);
     ASSERT_EQ(filter.height, 6);
     const Handle in = randomImage<uint16_t>(9, 7, 1, ZRCIMG_LAYOUT_PLANAR, 4);
     const Handle out = makeImage(8, 6, 1, ZRCIMG_DT_UINT16);
     ASSERT_EQ(run(filter, 0, in, out), 0);
-    const auto source = core2dtest::readPlane<uint16_t>(in, 0);
-    const auto target = core2dtest::readPlane<uint16_t>(out, 0);
+    const auto source = readPlane<uint16_t>(in, 0);
+    const auto target = readPlane<uint16_t>(out, 0);
     for (int32_t v = 0; v < 6; ++v) {
         for (int32_t u = 0; u < 8; ++u) {
             ASSERT_EQ(target[v * 8 + u], source[v * 9 + u]) << u << "," << v;
@@ -144,8 +140,7 @@ void checkLayout(const LayoutCase& c) {
         const Handle out = makeImage(filter.width, filter.height, c.planes, type, c.layout);
         ASSERT_EQ(run(filter, threading, in, out), 0) << zrbBase::readRecordedError().text;
         for (int32_t p = 0; p < c.planes; ++p) {
-            ASSERT_EQ(core2dtest::readPlane<Sample>(out, p),
-                      expectedPlane<Sample>(in, p, lens, c.crop))
+            ASSERT_EQ(readPlane<Sample>(out, p), expectedPlane<Sample>(in, p, lens, c.crop))
                 << "plane " << p << " threading " << threading;
         }
     }
@@ -178,8 +173,7 @@ TEST(Run, DifferentInputAndOutputLayoutsAgree) {
     ASSERT_EQ(run(filter, 0, in, planar), 0);
     ASSERT_EQ(run(filter, 4, in, interleaved), 0);
     for (int32_t p = 0; p < 3; ++p) {
-        EXPECT_EQ(core2dtest::readPlane<uint8_t>(planar, p),
-                  core2dtest::readPlane<uint8_t>(interleaved, p));
+        EXPECT_EQ(readPlane<uint8_t>(planar, p), readPlane<uint8_t>(interleaved, p));
     }
 }
 
@@ -192,12 +186,11 @@ TEST(RunPlan, SharesThreadsOutPerPlane) {
                          Row{2, 3, 48, 0, 48},  // fewer threads than planes: calling thread
                          Row{4, 3, 48, 3, 2}, Row{8, 3, 48, 6, 1}, Row{16, 1, 5, 16, 1},
                          Row{2, 1, 2048, 2, 16}, Row{4, 3, 2048, 3, 16}}) {
-        const core2d::RunPlan plan =
-            core2d::planRun(core2d::threadCountOf(r.threading), r.planes, r.height);
+        const RunPlan plan = planRun(threadCountOf(r.threading), r.planes, r.height);
         EXPECT_EQ(plan.threads, r.threads) << r.threading << " on " << r.planes;
         EXPECT_EQ(plan.rowsPerChunk, r.rowsPerChunk) << r.threading << " on " << r.planes;
     }
-    EXPECT_GE(core2d::threadCountOf(-1), 0);
+    EXPECT_GE(threadCountOf(-1), 0);
 }
 
 struct CheckCase {
@@ -222,7 +215,7 @@ TEST_P(RunChecks, FailWithTheFirstMessageAndLeaveTheOutputAlone) {
     EXPECT_EQ(run(filter, c.threading, in, out), kFail);
     EXPECT_EQ(zrbBase::readRecordedError().text, c.message);
     if (c.outType == ZRCIMG_DT_UINT8) {
-        const auto samples = core2dtest::readPlane<uint8_t>(out, 0);
+        const auto samples = readPlane<uint8_t>(out, 0);
         EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](uint8_t s) { return s == 7; }));
     }
 }
@@ -323,10 +316,10 @@ TEST(Handles, NullOutPointersAreInvalidArguments) {
 }
 
 TEST(Handles, InterfaceListAnswersOneEntry) {
-    alignas(zrbBase::detail::make_shared_t<core2d::UndistFilter>)
-        std::byte block[sizeof(zrbBase::detail::make_shared_t<core2d::UndistFilter>)];
-    auto* object = ::new (block)
-        zrbBase::detail::make_shared_t<core2d::UndistFilter>(ZRBTypeId{42}, 4, 3, false, 1);
+    alignas(zrbBase::detail::make_shared_t<UndistFilter>)
+        std::byte block[sizeof(zrbBase::detail::make_shared_t<UndistFilter>)];
+    auto* object =
+        ::new (block) zrbBase::detail::make_shared_t<UndistFilter>(ZRBTypeId{42}, 4, 3, false, 1);
     std::size_t count = 0;
     EXPECT_EQ(object->GetInterfaces(nullptr, &count), 0);
     EXPECT_EQ(count, 1u);
@@ -336,8 +329,9 @@ TEST(Handles, InterfaceListAnswersOneEntry) {
     count = 1;
     EXPECT_EQ(object->GetInterfaces(&entry, &count), 0);
     EXPECT_EQ(entry.type, ZRBTypeId{42});
-    EXPECT_EQ(entry.object, static_cast<core2d::UndistFilter*>(object));
+    EXPECT_EQ(entry.object, static_cast<UndistFilter*>(object));
     object->Dispose();  // destroys in place; the block stays ours
 }
 
 }  // namespace
+}  // namespace Zrb::Core2D::Test
