@@ -168,7 +168,7 @@ void remapPixels(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
                     return _mm256_shuffle_epi8(g, planeSample[p]);
                 };
                 const __m256 value =
-                    group.blend(sample(g00), sample(g10), sample(g01), sample(g11));
+                    group.blend({sample(g00), sample(g10), sample(g01), sample(g11)});
                 const __m256i result =
                     allValid ? _mm256_cvttps_epi32(value)
                              : _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)), valid);

@@ -47,9 +47,36 @@ __m256i highSample(__m256i v) {
                                : _mm256_srli_epi32(v, 16);
 }
 
+// Lanes whose v lies in 0 .. limit: compared unsigned, negative values fail.
+inline __m256i atMost(__m256i v, __m256i limit) {
+    return _mm256_cmpeq_epi32(_mm256_min_epu32(v, limit), v);
+}
+
 inline __m256i gather(const std::byte* base, __m256i offsets, __m256i mask) {
     return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(base),
                                        offsets, mask, 1);
+}
+
+// What eight pixels read at their four corners (x0, y0), (x0 + 1, y0),
+// (x0, y0 + 1) and (x0 + 1, y0 + 1), one lane a pixel: samples, or for
+// interleaved planes the words holding every plane's sample.
+struct Corners {
+    __m256i p00;
+    __m256i p10;
+    __m256i p01;
+    __m256i p11;
+};
+
+// Blended values as samples. Complete neighbourhoods of finite weights blend
+// to 0 .. 2^bits - 1 already; only groups with lanes outside the input need
+// the others cleared.
+inline __m256i truncated(__m256 value) {
+    return _mm256_cvttps_epi32(value);
+}
+
+template <class Sample>
+__m256i truncatedValid(__m256 value, __m256i valid) {
+    return _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)), valid);
 }
 
 template <class Sample>
@@ -99,8 +126,7 @@ struct SourceGeometry {
     // is 0 <= x0 < width - 1; out-of-range and NaN positions convert to
     // INT32_MIN and fail it too.
     __m256i valid(__m256i x0, __m256i y0) const {
-        return _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x0, lastX), x0),
-                                _mm256_cmpeq_epi32(_mm256_min_epu32(y0, lastY), y0));
+        return _mm256_and_si256(atMost(x0, lastX), atMost(y0, lastY));
     }
 
     __m256i offsetOf(__m256i x0, __m256i y0) const {
@@ -111,6 +137,14 @@ struct SourceGeometry {
     bool reachesEnd(__m256i valid, __m256i offset) const {
         const __m256i nearEnd = _mm256_and_si256(valid, _mm256_cmpgt_epi32(offset, guard));
         return !_mm256_testz_si256(nearEnd, nearEnd);
+    }
+
+    // The 32-bit words at the four corners from offset on; lanes outside
+    // valid read nothing and give 0.
+    Corners gatherCorners(const std::byte* base, __m256i offset, __m256i valid) const {
+        return {gather(base, offset, valid), gather(base, _mm256_add_epi32(offset, xinc), valid),
+                gather(base, _mm256_add_epi32(offset, yinc), valid),
+                gather(base, _mm256_add_epi32(offset, xyinc), valid)};
     }
 };
 
@@ -158,11 +192,11 @@ struct PixelGroup {
     }
 
     // The weighted sum of the four corner samples, in the scalar kernel's order.
-    __m256 blend(__m256i p00, __m256i p10, __m256i p01, __m256i p11) const {
-        __m256 value = _mm256_mul_ps(_mm256_cvtepi32_ps(p00), w0);
-        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p10), w1));
-        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p01), w2));
-        return _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(p11), w3));
+    __m256 blend(const Corners& c) const {
+        __m256 value = _mm256_mul_ps(_mm256_cvtepi32_ps(c.p00), w0);
+        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(c.p10), w1));
+        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(c.p01), w2));
+        return _mm256_add_ps(value, _mm256_mul_ps(_mm256_cvtepi32_ps(c.p11), w3));
     }
 };
 
