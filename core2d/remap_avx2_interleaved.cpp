@@ -50,59 +50,68 @@ bool interleaved(const RemapJob& job, bool input) {
 
 namespace {
 
-// Planes is the plane count; with Packed the target is interleaved too and
-// written whole pixels at a time.
-template <class Sample, int32_t Planes, bool Packed>
-void remapPixels(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t maxOffset) {
-    const zrbBase::PlaneAccess& first = job.input[0];
-    constexpr int32_t pixelBytes = Planes * static_cast<int32_t>(sizeof(Sample));
-    constexpr bool packedOutput = Packed;
-    const std::ptrdiff_t outXinc = targetIncrement<Sample>(job.output[0].xinc);
-    const std::ptrdiff_t outYinc = targetIncrement<Sample>(job.output[0].yinc);
-    const SourceGeometry source(job, guardOffset);
-    const std::byte* base = first.base;
-    // Pixels of three bytes: each half of the group (four pixels) usually
-    // spans at most four neighbouring source pixels, one 16-byte window per
-    // row and half; byte shuffles then deliver what the gathers would.
-    constexpr bool threeBytePixels = pixelBytes == 3;
-    // Byte shuffles that move plane p's sample of each lane's pixel into the
-    // lane's low bytes and clear the rest.
-    __m256i planeSample[kMaxPlanes] = {};
-    for (int32_t p = 0; p < Planes; ++p) {
-        alignas(32) int8_t control[32];
-        for (int i = 0; i < 32; ++i) {
-            const int inLane = i % 4;
-            control[i] = inLane < static_cast<int>(sizeof(Sample))
-                             ? static_cast<int8_t>((i % 16) - inLane + p * sizeof(Sample) + inLane)
-                             : static_cast<int8_t>(-128);
+// Byte shuffles that move plane p's sample of each lane's pixel into the
+// lane's low bytes and clear the rest.
+template <class Sample, int32_t Planes>
+struct PlaneSamples {
+    __m256i control[kMaxPlanes] = {};
+
+    PlaneSamples() {
+        for (int32_t p = 0; p < Planes; ++p) {
+            alignas(32) int8_t bytes[32];
+            for (int i = 0; i < 32; ++i) {
+                const int inLane = i % 4;
+                bytes[i] =
+                    inLane < static_cast<int>(sizeof(Sample))
+                        ? static_cast<int8_t>((i % 16) - inLane + p * sizeof(Sample) + inLane)
+                        : static_cast<int8_t>(-128);
+            }
+            control[p] = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
         }
-        planeSample[p] = _mm256_load_si256(reinterpret_cast<const __m256i*>(control));
     }
-    const std::ptrdiff_t rowStep = first.yinc;
-    const std::ptrdiff_t windowReach = 15 + std::max<std::ptrdiff_t>(0, 2 * rowStep);
-    const __m256i halfStarts = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
-    const __m256i lastLane = _mm256_set1_epi32(7);
-    const __m256i widestSpan = _mm256_set1_epi32(3);
-    const __m256i oneRow = _mm256_set1_epi32(1);
-    const auto windowFetch = [&](__m256i x0, __m256i y0, __m256i valid, __m256i& g00, __m256i& g10,
-                                 __m256i& g01, __m256i& g11) {
-        const __m256i left = _mm256_permutevar8x32_epi32(x0, halfStarts);
-        const __m256i topRow = _mm256_min_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(y0)),
-                                                _mm256_permutevar8x32_epi32(y0, lastLane));
+
+    // Plane p's samples of the four corner pixels.
+    Corners of(const Corners& pixels, int32_t p) const {
+        const auto sample = [&](__m256i g) { return _mm256_shuffle_epi8(g, control[p]); };
+        return {sample(pixels.p00), sample(pixels.p10), sample(pixels.p01), sample(pixels.p11)};
+    }
+};
+
+// Pixels of three bytes: each half of the group (four pixels) usually
+// spans at most four neighbouring source pixels, one 16-byte window per
+// row and half; byte shuffles then deliver what the gathers would.
+class PixelWindows {
+public:
+    PixelWindows(const RemapJob& job, std::ptrdiff_t maxOffset)
+        : base_(job.input[0].base),
+          rowStep_(job.input[0].yinc),
+          windowReach_(15 + std::max<std::ptrdiff_t>(0, 2 * rowStep_)),
+          maxOffset_(maxOffset),
+          inputHeight_(job.inputHeight) {}
+
+    // The words of every lane's four corner pixels, when all lanes are valid,
+    // each half's corners lie within four pixels right of its first lane's
+    // and within two rows, and the windows inside the plane.
+    [[gnu::always_inline]] bool fetch(__m256i x0, __m256i y0, __m256i valid,
+                                      Corners& pixels) const {
+        const __m256i left =
+            _mm256_permutevar8x32_epi32(x0, _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4));
+        const __m256i topRow =
+            _mm256_min_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(y0)),
+                             _mm256_permutevar8x32_epi32(y0, _mm256_set1_epi32(7)));
         const __m256i column = _mm256_sub_epi32(x0, left);
         const __m256i row = _mm256_sub_epi32(y0, topRow);
+        const __m256i oneRow = _mm256_set1_epi32(1);
         const __m256i inWindow = _mm256_and_si256(
-            valid,
-            _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(column, widestSpan), column),
-                             _mm256_cmpeq_epi32(_mm256_min_epu32(row, oneRow), row)));
+            valid, _mm256_and_si256(atMost(column, _mm256_set1_epi32(3)), atMost(row, oneRow)));
         if (_mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) != 0xFF) {
             return false;
         }
         const int32_t y = _mm256_cvtsi256_si32(topRow);
-        const std::ptrdiff_t startLow = _mm256_cvtsi256_si32(x0) * std::ptrdiff_t{3} + y * rowStep;
+        const std::ptrdiff_t startLow = _mm256_cvtsi256_si32(x0) * std::ptrdiff_t{3} + y * rowStep_;
         const std::ptrdiff_t startHigh =
-            _mm256_extract_epi32(x0, 4) * std::ptrdiff_t{3} + y * rowStep;
-        if (y + 2 >= job.inputHeight || std::max(startLow, startHigh) + windowReach > maxOffset) {
+            _mm256_extract_epi32(x0, 4) * std::ptrdiff_t{3} + y * rowStep_;
+        if (y + 2 >= inputHeight_ || std::max(startLow, startHigh) + windowReach_ > maxOffset_) {
             return false;
         }
         // Bytes 3c .. 3c+2 (corner) and 3c+3 .. 3c+5 (its right neighbour).
@@ -114,75 +123,99 @@ void remapPixels(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t
         const __m256i right = _mm256_add_epi32(corner, _mm256_set1_epi32(0x030303));
         const auto window = [&](std::ptrdiff_t k) {
             const __m128i low =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + startLow + k * rowStep));
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base_ + startLow + k * rowStep_));
             const __m128i high =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + startHigh + k * rowStep));
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base_ + startHigh + k * rowStep_));
             return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
         };
         const __m256i w0 = window(0);
         const __m256i w1 = window(1);
-        g00 = _mm256_shuffle_epi8(w0, corner);
-        g10 = _mm256_shuffle_epi8(w0, right);
-        g01 = _mm256_shuffle_epi8(w1, corner);
-        g11 = _mm256_shuffle_epi8(w1, right);
+        pixels = {_mm256_shuffle_epi8(w0, corner), _mm256_shuffle_epi8(w0, right),
+                  _mm256_shuffle_epi8(w1, corner), _mm256_shuffle_epi8(w1, right)};
         if (!_mm256_testz_si256(row, row)) {
             // Lanes one row further down take their pairs from rows 1 and 2.
             const __m256i w2 = window(2);
             const __m256i lower = _mm256_cmpeq_epi32(row, oneRow);
-            g00 = _mm256_blendv_epi8(g00, g01, lower);
-            g10 = _mm256_blendv_epi8(g10, g11, lower);
-            g01 = _mm256_blendv_epi8(g01, _mm256_shuffle_epi8(w2, corner), lower);
-            g11 = _mm256_blendv_epi8(g11, _mm256_shuffle_epi8(w2, right), lower);
+            pixels.p00 = _mm256_blendv_epi8(pixels.p00, pixels.p01, lower);
+            pixels.p10 = _mm256_blendv_epi8(pixels.p10, pixels.p11, lower);
+            pixels.p01 = _mm256_blendv_epi8(pixels.p01, _mm256_shuffle_epi8(w2, corner), lower);
+            pixels.p11 = _mm256_blendv_epi8(pixels.p11, _mm256_shuffle_epi8(w2, right), lower);
         }
         return true;
-    };
+    }
+
+private:
+    const std::byte* base_;
+    std::ptrdiff_t rowStep_;
+    std::ptrdiff_t windowReach_;
+    std::ptrdiff_t maxOffset_;
+    int32_t inputHeight_;
+};
+
+// Blends each plane's samples of a group and writes them: plane by plane,
+// or with Packed whole pixels at a time into an interleaved target.
+template <class Sample, int32_t Planes, bool Packed>
+struct PixelTarget {
+    PlaneSamples<Sample, Planes> samplesOf;
+    std::ptrdiff_t xinc;
+
+    // complete: every lane's neighbourhood lies inside the input.
+    [[gnu::always_inline]] void write(const OutputRow& row, int32_t u, const PixelGroup& group,
+                                      const Corners& pixels, bool complete, __m256i valid) const {
+        __m256i packed = _mm256_setzero_si256();
+        for (int32_t p = 0; p < Planes; ++p) {
+            const __m256 value = group.blend(samplesOf.of(pixels, p));
+            const __m256i samples =
+                complete ? truncated(value) : truncatedValid<Sample>(value, valid);
+            if constexpr (Packed) {
+                const __m128i shift =
+                    _mm_cvtsi32_si128(p * 8 * static_cast<int32_t>(sizeof(Sample)));
+                packed = _mm256_or_si256(packed, _mm256_sll_epi32(samples, shift));
+            } else {
+                store8<Sample>(row.target[p] + u * xinc, xinc, samples);
+            }
+        }
+        if constexpr (Packed) {
+            storePixels(row.target[0] + u * xinc, Planes * static_cast<int32_t>(sizeof(Sample)),
+                        packed);
+        }
+    }
+};
+
+// Planes is the plane count; with Packed the target is interleaved too and
+// written whole pixels at a time.
+template <class Sample, int32_t Planes, bool Packed>
+void remapPixels(const RemapJob& job, std::ptrdiff_t guardOffset, std::ptrdiff_t maxOffset) {
+    const zrbBase::PlaneAccess& first = job.input[0];
+    const std::ptrdiff_t outYinc = targetIncrement<Sample>(job.output[0].yinc);
+    const PixelTarget<Sample, Planes, Packed> target{{},
+                                                     targetIncrement<Sample>(job.output[0].xinc)};
+    const SourceGeometry source(job, guardOffset);
+    const PixelWindows windows(job, maxOffset);
+    constexpr bool threeBytePixels = Planes * sizeof(Sample) == 3;
 
     for (int32_t r = job.firstRow; r < job.firstRow + job.rowCount; ++r) {
         const OutputRow row(job, Planes, r, outYinc);
         int32_t u = 0;
         for (; u + 8 <= job.outputWidth; u += 8) {
             const PixelGroup group(row, u);
-            const __m256i x0 = group.x0;
-            const __m256i y0 = group.y0;
-            prefetchBelow(base, x0, y0, first.xinc, first.yinc);
-            prefetchAhead(row, Packed ? 1 : Planes, u, outXinc);
-            const __m256i valid = source.valid(x0, y0);
-            __m256i g00, g10, g01, g11;
-            const bool allValid = threeBytePixels && windowFetch(x0, y0, valid, g00, g10, g01, g11);
-            if (!allValid) {
-                const __m256i offset = source.offsetOf(x0, y0);
+            prefetchBelow(first.base, group.x0, group.y0, first.xinc, first.yinc);
+            prefetchAhead(row, Packed ? 1 : Planes, u, target.xinc);
+            const __m256i valid = source.valid(group.x0, group.y0);
+            Corners pixels;
+            const bool complete =
+                threeBytePixels && windows.fetch(group.x0, group.y0, valid, pixels);
+            if (!complete) {
+                const __m256i offset = source.offsetOf(group.x0, group.y0);
                 if (source.reachesEnd(valid, offset)) {
-                    remapOneByOne<Sample>(job, Planes, row, outXinc, u, u + 8);
+                    remapOneByOne<Sample>(job, Planes, row, target.xinc, u, u + 8);
                     continue;
                 }
-                g00 = gather(base, offset, valid);
-                g10 = gather(base, _mm256_add_epi32(offset, source.xinc), valid);
-                g01 = gather(base, _mm256_add_epi32(offset, source.yinc), valid);
-                g11 = gather(base, _mm256_add_epi32(offset, source.xyinc), valid);
+                pixels = source.gatherCorners(first.base, offset, valid);
             }
-            __m256i pixels = _mm256_setzero_si256();
-            for (int32_t p = 0; p < Planes; ++p) {
-                const __m128i shift =
-                    _mm_cvtsi32_si128(p * 8 * static_cast<int32_t>(sizeof(Sample)));
-                const auto sample = [&](__m256i g) {
-                    return _mm256_shuffle_epi8(g, planeSample[p]);
-                };
-                const __m256 value =
-                    group.blend({sample(g00), sample(g10), sample(g01), sample(g11)});
-                const __m256i result =
-                    allValid ? _mm256_cvttps_epi32(value)
-                             : _mm256_and_si256(lowBits<Sample>(_mm256_cvttps_epi32(value)), valid);
-                if constexpr (packedOutput) {
-                    pixels = _mm256_or_si256(pixels, _mm256_sll_epi32(result, shift));
-                } else {
-                    store8<Sample>(row.target[p] + u * outXinc, outXinc, result);
-                }
-            }
-            if constexpr (packedOutput) {
-                storePixels(row.target[0] + u * outXinc, pixelBytes, pixels);
-            }
+            target.write(row, u, group, pixels, complete, valid);
         }
-        remapOneByOne<Sample>(job, Planes, row, outXinc, u, job.outputWidth);
+        remapOneByOne<Sample>(job, Planes, row, target.xinc, u, job.outputWidth);
     }
 }
 
