@@ -21,43 +21,43 @@ int64_t steadyMilliseconds() {
 
 // Types 0 and -1 are no node at all; every other unknown type is a plain
 // node, or a register when it is register-backed.
-std::shared_ptr<GenApi::Node> makeNode(int32_t type, bool registerBacked, KitHandle handle) {
+std::unique_ptr<GenApi::Node> makeNode(int32_t type, bool registerBacked, KitHandle handle) {
     switch (type) {
         case ZRGENAPI_NODE_BOOLEAN:
-            return std::make_shared<BooleanNode>(std::move(handle));
+            return std::make_unique<BooleanNode>(std::move(handle));
         case ZRGENAPI_NODE_CATEGORY:
-            return std::make_shared<CategoryNode>(std::move(handle));
+            return std::make_unique<CategoryNode>(std::move(handle));
         case ZRGENAPI_NODE_COMMAND:
-            return std::make_shared<CommandNode>(std::move(handle));
+            return std::make_unique<CommandNode>(std::move(handle));
         case ZRGENAPI_NODE_ENUMERATION:
-            return std::make_shared<EnumerationNode>(std::move(handle));
+            return std::make_unique<EnumerationNode>(std::move(handle));
         case ZRGENAPI_NODE_ENUMENTRY:
-            return std::make_shared<EnumEntryNode>(std::move(handle));
+            return std::make_unique<EnumEntryNode>(std::move(handle));
         case ZRGENAPI_NODE_FLOAT:
             if (registerBacked) {
-                return std::make_shared<FloatRegNode>(std::move(handle));
+                return std::make_unique<FloatRegNode>(std::move(handle));
             }
-            return std::make_shared<FloatNode>(std::move(handle));
+            return std::make_unique<FloatNode>(std::move(handle));
         case ZRGENAPI_NODE_INTEGER:
             if (registerBacked) {
-                return std::make_shared<IntRegNode>(std::move(handle));
+                return std::make_unique<IntRegNode>(std::move(handle));
             }
-            return std::make_shared<IntegerNode>(std::move(handle));
+            return std::make_unique<IntegerNode>(std::move(handle));
         case ZRGENAPI_NODE_STRING:
             if (registerBacked) {
-                return std::make_shared<StringRegNode>(std::move(handle));
+                return std::make_unique<StringRegNode>(std::move(handle));
             }
-            return std::make_shared<StringNode>(std::move(handle));
+            return std::make_unique<StringNode>(std::move(handle));
         case ZRGENAPI_NODE_PORT:
-            return std::make_shared<PortNode>(std::move(handle));
+            return std::make_unique<PortNode>(std::move(handle));
         case 0:
         case -1:
             throw std::runtime_error("invalid node type");
         default:
             if (registerBacked) {
-                return std::make_shared<RegisterNode>(std::move(handle));
+                return std::make_unique<RegisterNode>(std::move(handle));
             }
-            return std::make_shared<GenApi::Node>(std::move(handle));
+            return std::make_unique<GenApi::Node>(std::move(handle));
     }
 }
 
@@ -141,9 +141,12 @@ std::shared_ptr<GenApi::Node> NodeMap::CreateNode(const std::wstring& key) {
     int32_t type = 0;
     CheckKit(ZRGenApiNodeType(handle.get(), &type), "failed to get node type");
     const bool registerBacked = isRegisterBacked(handle.get());
-    auto node = makeNode(type, registerBacked, std::move(handle));
+    std::unique_ptr<GenApi::Node> node = makeNode(type, registerBacked, std::move(handle));
     node->Attach(shared_from_this());
-    return node;
+    return std::shared_ptr<GenApi::Node>(node.release(), [](GenApi::Node* released) {
+        released->Detach();
+        std::unique_ptr<GenApi::Node> destroyed(released);
+    });
 }
 
 }  // namespace Zrb::GenApi

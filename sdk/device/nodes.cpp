@@ -12,10 +12,13 @@ namespace Zrb::GenApi {
 Node::Node(KitHandle handle) : handle_(std::move(handle)) {}
 
 Node::~Node() {
-    // The kit runs no callback once this returns, so none can reach a node
-    // that is going away.
+    Detach();
+}
+
+void Node::Detach() noexcept {
     if (updateCookie_) {
         ZRGenApiUnregisterUpdateHandler(handle_.get(), *updateCookie_);
+        updateCookie_.reset();
     }
 }
 

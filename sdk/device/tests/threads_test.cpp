@@ -176,7 +176,13 @@ TEST_F(UpdateHandlerTest, NoHandlerRunsOnceItsNodeIsGone) {
     for (int round = 0; round < 20; ++round) {
         auto node = map_->Node<GenApi::IntegerNode>(L"Width");
         std::atomic<int> calls{0};
-        node->AddUpdateHandler([&](GenApi::Node&) { ++calls; });
+        // The handler reads the node's dynamic type: it must never meet a
+        // node whose destruction has begun.
+        node->AddUpdateHandler([&](GenApi::Node& changed) {
+            if (dynamic_cast<GenApi::IntegerNode*>(&changed) != nullptr) {
+                ++calls;
+            }
+        });
         const Clock::time_point deadline = Clock::now() + 10s;
         while (calls == 0 && Clock::now() < deadline) {
             std::this_thread::yield();

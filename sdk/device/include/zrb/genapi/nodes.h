@@ -43,6 +43,10 @@ private:
 
     // Ties the node to its map and subscribes to the kit's change reports.
     void Attach(std::shared_ptr<NodeMap> nodeMap);
+    // Ends the change reports; the kit runs no callback once this returns.
+    // The map calls it before a node's destruction starts, so that no
+    // handler meets a node half destroyed.
+    void Detach() noexcept;
     static void OnKitUpdate(void* context, const char* nodeName) noexcept;
 
     KitHandle handle_;
