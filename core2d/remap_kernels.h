@@ -28,6 +28,20 @@ struct RemapJob {
     int32_t planes = 0;
     std::array<zrbBase::PlaneAccess, kMaxPlanes> input{};  // only read
     std::array<zrbBase::PlaneAccess, kMaxPlanes> output{};
+
+    // All rows of a map of outputWidth x outputHeight source positions into
+    // an input of inputWidth x inputHeight; the planes are the caller's.
+    static RemapJob overMap(const float* sourceX, const float* sourceY, int32_t outputWidth,
+                            int32_t outputHeight, int32_t inputWidth, int32_t inputHeight) {
+        RemapJob job;
+        job.sourceX = sourceX;
+        job.sourceY = sourceY;
+        job.outputWidth = outputWidth;
+        job.rowCount = outputHeight;
+        job.inputWidth = inputWidth;
+        job.inputHeight = inputHeight;
+        return job;
+    }
 };
 
 using RemapKernel = void (*)(const RemapJob&);

@@ -70,13 +70,8 @@ void UndistFilter::run(int32_t threading, ZRCImgHandle input, ZRCImgHandle outpu
         throw zrbBase::runtime_error("Unsupported interpolation mode");
     }
 
-    RemapJob job;
-    job.sourceX = sourceX_.get();
-    job.sourceY = sourceY_.get();
-    job.outputWidth = outputWidth_;
-    job.rowCount = outputHeight_;
-    job.inputWidth = inputWidth_;
-    job.inputHeight = inputHeight_;
+    RemapJob job = RemapJob::overMap(sourceX_.get(), sourceY_.get(), outputWidth_, outputHeight_,
+                                     inputWidth_, inputHeight_);
     // Planes before one without linear access are still written, as if
     // the planes were done one after the other.
     bool accessFailed = false;

@@ -3,6 +3,8 @@
 // scalar blend truncates toward zero.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -91,13 +93,7 @@ void randomPositions(int32_t inW, int32_t inH, std::size_t count, uint32_t seed,
 RemapJob jobFor(const Planes& in, Planes& out, int32_t planes, int32_t inW, int32_t inH,
                 int32_t outW, int32_t outH, const std::vector<float>& xs,
                 const std::vector<float>& ys) {
-    RemapJob job;
-    job.sourceX = xs.data();
-    job.sourceY = ys.data();
-    job.outputWidth = outW;
-    job.rowCount = outH;
-    job.inputWidth = inW;
-    job.inputHeight = inH;
+    RemapJob job = RemapJob::overMap(xs.data(), ys.data(), outW, outH, inW, inH);
     job.planes = planes;
     for (int32_t p = 0; p < planes; ++p) {
         job.input[p] = in.plane[p];
@@ -123,8 +119,10 @@ TEST_P(VectorKernel, GivesTheScalarBitsOverWholeImages) {
         GTEST_SKIP() << "no vector kernel on this processor";
     }
     const auto [name, layout, planes, sample, outputLayout] = GetParam();
-    const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 2},   {3, 2},    {7, 5},
-                                                 {9, 9}, {33, 17}, {160, 120}};
+    // 15 to 17 by 3: around the smallest planes a row window fits (16 samples
+    // wide for 8 bits, 17 for 16 bits, three rows high).
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 1},  {2, 2},  {3, 2},  {7, 5},   {9, 9},
+                                                 {15, 3}, {16, 3}, {17, 3}, {33, 17}, {160, 120}};
     uint32_t seed = 1;
     for (const auto& [w, h] : sizes) {
         for (const int32_t extra : {0, 3}) {  // output width with and without a tail
@@ -249,23 +247,34 @@ std::vector<Sample> blend(RemapKernel kernel, std::array<Sample, 4> input, float
     return samples;
 }
 
+struct BlendCase {
+    int32_t bits;
+    std::array<uint16_t, 4> input;
+    float sx, sy;
+    uint16_t expected;
+};
+
+template <class Sample>
+std::vector<uint16_t> blendCase(RemapKernel kernel, const BlendCase& c) {
+    std::array<Sample, 4> input{};
+    std::copy(c.input.begin(), c.input.end(), input.begin());
+    const std::vector<Sample> out = blend<Sample>(kernel, input, c.sx, c.sy);
+    return {out.begin(), out.end()};
+}
+
 TEST(KernelBlend, TruncatesTowardZeroWithoutRoundingOrClamping) {
-    for (const auto& [name, kernel] : kernels(8)) {
-        // 127 * 0.01 + 128 * 0.99 = 127.99
-        EXPECT_EQ(blend<uint8_t>(kernel, {127, 128, 0, 0}, 0.99f, 0.0f),
-                  std::vector<uint8_t>(8, 127))
-            << name;
-        EXPECT_EQ(blend<uint8_t>(kernel, {255, 255, 255, 255}, 0.5f, 0.5f),
-                  std::vector<uint8_t>(8, 255))
-            << name;
-    }
-    for (const auto& [name, kernel] : kernels(16)) {
-        EXPECT_EQ(blend<uint16_t>(kernel, {65535, 65535, 65535, 65535}, 0.5f, 0.5f),
-                  std::vector<uint16_t>(8, 65535))
-            << name;
-        EXPECT_EQ(blend<uint16_t>(kernel, {1000, 2000, 3000, 4000}, 0.25f, 0.5f),
-                  std::vector<uint16_t>(8, 2250))
-            << name;
+    const BlendCase cases[] = {
+        {8, {127, 128, 0, 0}, 0.99f, 0.0f, 127},  // 127 * 0.01 + 128 * 0.99 = 127.99
+        {8, {255, 255, 255, 255}, 0.5f, 0.5f, 255},
+        {16, {65535, 65535, 65535, 65535}, 0.5f, 0.5f, 65535},
+        {16, {1000, 2000, 3000, 4000}, 0.25f, 0.5f, 2250},
+    };
+    for (const BlendCase& c : cases) {
+        for (const auto& [name, kernel] : kernels(c.bits)) {
+            EXPECT_EQ(c.bits == 8 ? blendCase<uint8_t>(kernel, c) : blendCase<uint16_t>(kernel, c),
+                      std::vector<uint16_t>(8, c.expected))
+                << name << ", " << c.bits << "-bit, expecting " << c.expected;
+        }
     }
 }
 

@@ -72,13 +72,8 @@ std::vector<Sample> expectedPlane(const Handle& input, int32_t plane, const Cali
     filter.buildMaps();
     std::vector<Sample> source = readPlane<Sample>(input, plane);
     std::vector<Sample> target(size_t(filter.outputWidth()) * filter.outputHeight());
-    RemapJob job;
-    job.sourceX = filter.sourceX().data();
-    job.sourceY = filter.sourceY().data();
-    job.outputWidth = filter.outputWidth();
-    job.rowCount = filter.outputHeight();
-    job.inputWidth = w;
-    job.inputHeight = h;
+    RemapJob job = RemapJob::overMap(filter.sourceX().data(), filter.sourceY().data(),
+                                     filter.outputWidth(), filter.outputHeight(), w, h);
     job.planes = 1;
     job.input[0] = {reinterpret_cast<std::byte*>(source.data()), sizeof(Sample),
                     static_cast<std::ptrdiff_t>(sizeof(Sample)) * w};
