@@ -6,9 +6,9 @@
 
 #include "ZRCImg.h"
 #include "ZRCore.h"
-#include "text_conversion.h"
 #include "zrb/zrb_exception.h"
 #include "zrbBase/two_call.h"
+#include "zrbBase/utf8.h"
 
 namespace Zrb {
 
@@ -112,11 +112,11 @@ void ThrowLastKitError(int32_t status, const char* message) {
 }
 
 std::string KitErrorMessage(std::wstring_view text) {
-    if (auto utf8 = ToUtf8(text)) {
+    if (auto utf8 = zrbBase::toUtf8(text)) {
         return std::move(*utf8);
     }
-    return "error in utf8-conversion of the following error message: " + EscapeNonAscii(text) +
-           " (unencoded)";
+    return "error in utf8-conversion of the following error message: " +
+           zrbBase::escapeNonAscii(text) + " (unencoded)";
 }
 
 std::string_view BareCallName(std::string_view qualifiedName) {

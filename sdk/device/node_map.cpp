@@ -7,7 +7,7 @@
 #include "ZRCDriver.h"
 #include "ZRGenApi.h"
 #include "kit_text.h"
-#include "text_conversion.h"
+#include "zrbBase/utf8.h"
 
 namespace Zrb::GenApi {
 
@@ -84,9 +84,9 @@ void NodeMap::ReadDescription(ZRBHandle ownerHandle) {
     if (ownerHandle == nullptr || ZRCDriverCanDescribeNodeMaps(ownerHandle) == 0) {
         return;
     }
-    const std::string name = Narrow(name_);
+    const std::string name = zrbBase::narrow(name_);
     const char* failure = "failed to get node map description";
-    description_ = Widen(ReadKitText<char>(
+    description_ = zrbBase::widen(ReadKitText<char>(
         [&](char* buffer, std::size_t* size) {
             return ZRCDriverNodeMapDescription(ownerHandle, name.c_str(), buffer, size);
         },
@@ -102,7 +102,7 @@ void NodeMap::ReadNodeNames() {
                 return ZRGenApiNodeName(handle_.get(), index, buffer, size);
             },
             {"failed to get node name length", "failed to get node name"});
-        nodes_.emplace(Widen(name), std::weak_ptr<GenApi::Node>());
+        nodes_.emplace(zrbBase::widen(name), std::weak_ptr<GenApi::Node>());
     }
 }
 
@@ -136,7 +136,7 @@ std::shared_ptr<GenApi::Node> NodeMap::Node(const std::wstring& name) {
 
 std::shared_ptr<GenApi::Node> NodeMap::CreateNode(const std::wstring& key) {
     KitHandle handle;
-    CheckKit(ZRGenApiGetNode(handle_.get(), Narrow(key).c_str(), handle.out()),
+    CheckKit(ZRGenApiGetNode(handle_.get(), zrbBase::narrow(key).c_str(), handle.out()),
              "failed to get node");
     int32_t type = 0;
     CheckKit(ZRGenApiNodeType(handle.get(), &type), "failed to get node type");

@@ -5,8 +5,8 @@
 #include "ZRCDriver.h"
 #include "checked_calls.h"
 #include "kit_text.h"
-#include "text_conversion.h"
 #include "zrb/node_map_names.h"
+#include "zrbBase/utf8.h"
 
 namespace Zrb {
 
@@ -20,7 +20,7 @@ NodeMapTable::NodeMapTable(ZRBHandle owner) : owner_(owner) {
             const std::string name = ReadKitText<char>([&](char* buffer, std::size_t* size) {
                 return ZRCDriverNodeMapName(owner, index, buffer, size);
             });
-            maps_.emplace(Widen(name), nullptr);
+            maps_.emplace(zrbBase::widen(name), nullptr);
         }
     } else if (ZRCDriverHasLegacyNodeMap(owner) != 0) {
         maps_.emplace(NodeMapNames::Device, nullptr);
@@ -44,7 +44,7 @@ std::shared_ptr<GenApi::NodeMap> NodeMapTable::Get(const std::wstring& name) {
         throw std::out_of_range("no node map for name");
     }
     if (!entry->second) {
-        KitHandle handle = CheckedCalls::GetNodeMap(owner_, Narrow(name).c_str());
+        KitHandle handle = CheckedCalls::GetNodeMap(owner_, zrbBase::narrow(name).c_str());
         entry->second = GenApi::NodeMap::Create(std::move(handle), name, owner_);
     }
     return entry->second;
