@@ -115,3 +115,15 @@ function(zr_pyenv_pythons out)
   endif()
   set(${out} ${versions} PARENT_SCOPE)
 endfunction()
+
+# zr_add_module_parts(<part>...): a module's sub-folders "tests" always,
+# "bench" with ZR_BUILD_BENCH, "fuzz" with ZR_BUILD_FUZZ.
+macro(zr_add_module_parts)
+  foreach(part ${ARGN})
+    if(part STREQUAL "tests"
+       OR (part STREQUAL "bench" AND ZR_BUILD_BENCH)
+       OR (part STREQUAL "fuzz" AND ZR_BUILD_FUZZ))
+      add_subdirectory(${part})
+    endif()
+  endforeach()
+endmacro()
