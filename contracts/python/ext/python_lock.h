@@ -1,5 +1,7 @@
 // Scoped interpreter lock for calls from any thread, also from one that
-// already holds it.
+// already holds it. A thread that Python did not start gets a Python thread
+// state on its first call and keeps it until the thread ends: making and
+// deleting one for every call would cost more than most calls themselves.
 #pragma once
 
 #include "python_api.h"
@@ -12,12 +14,14 @@ namespace Contracts::Python {
 
 class PythonLock {
 public:
-    PythonLock() : state_(PyGILState_Ensure()) {}
+    PythonLock() : state_(ensure()) {}
     ~PythonLock() { PyGILState_Release(state_); }
     PythonLock(const PythonLock&) = delete;
     PythonLock& operator=(const PythonLock&) = delete;
 
 private:
+    static PyGILState_STATE ensure();
+
     PyGILState_STATE state_;
 };
 

@@ -59,3 +59,23 @@ TEST_F(PythonTest, TwoThreadsCallAtOnceAndReleaseEachOthersHandles) {
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(ZRBLiveHandleCount(), before);
 }
+
+// A thread Python did not start keeps its Python thread state from one call
+// to the next (what the thread keeps in a threading.local is still there)
+// and gives it up when it ends (and with it what it kept).
+TEST_F(PythonTest, AThreadKeepsItsPythonStateFromCallToCallUntilItEnds) {
+    exec(
+        "import threading, weakref\n"
+        "class Kept:\n"
+        "    pass\n"
+        "per_thread = threading.local()\n");
+    std::thread caller([&] {
+        exec(
+            "per_thread.kept = Kept()\n"
+            "kept_ref = weakref.ref(per_thread.kept)\n");
+        EXPECT_TRUE(readBool(eval("hasattr(per_thread, 'kept')").get()));
+    });
+    caller.join();
+    EXPECT_FALSE(readBool(eval("hasattr(per_thread, 'kept')").get()));
+    EXPECT_TRUE(readBool(eval("kept_ref() is None").get()));
+}
