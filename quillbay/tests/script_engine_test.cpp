@@ -1,0 +1,179 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "support/engine_recorder.h"
+#include "support/outcome_assertions.h"
+#include "support/script_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Quillbay::EngineOptions;
+using Quillbay::ResultItem;
+using Quillbay::ScriptEngine;
+using Quillbay::Test::EngineRecorder;
+using Quillbay::Test::ErrorText;
+using Quillbay::Test::kNoScript;
+using Quillbay::Test::kScriptLoaded;
+using Quillbay::Test::ScriptWorkspace;
+using Quillbay::Test::Succeeded;
+using ::testing::HasSubstr;
+
+class ScriptEngineTest : public Quillbay::Test::ScriptTest {
+protected:
+    // The first label of the result a single image gives.
+    static std::wstring SnapLabel(EngineRecorder& recorder) {
+        recorder.ClearResults();
+        const auto snapped = recorder.engine().Snap();
+        const auto results = recorder.Results();
+        if (!snapped || results.size() != 1 || results[0]->items.empty()) {
+            ADD_FAILURE() << "no labelled result: " << ErrorText(snapped);
+            return {};
+        }
+        return results[0]->items[0].label;
+    }
+};
+
+TEST_F(ScriptEngineTest, StartsWithOnlyCreateAndOpenScriptEnabled) {
+    EngineRecorder recorder;
+    ScriptEngine& engine = recorder.engine();
+    EXPECT_EQ(engine.Actions(), kNoScript);
+    EXPECT_FALSE(engine.AcquisitionActive());
+    EXPECT_EQ(ErrorText(engine.Snap()), "no script loaded");
+    EXPECT_EQ(ErrorText(engine.StartAcquisition()), "no script loaded");
+    engine.StopAcquisition();
+    EXPECT_EQ(engine.Actions(), kNoScript);
+    EXPECT_TRUE(recorder.States().empty());
+}
+
+TEST_F(ScriptEngineTest, LoadingEnablesTheScriptActionsFromTheScriptsFolder) {
+    EngineRecorder recorder;
+    ScriptEngine& engine = recorder.engine();
+    const fs::path script = workspace_.WriteScript("return image, []", "demo = True");
+    fs::current_path(workspace_.folder() / "images");
+    ASSERT_TRUE(Succeeded(engine.LoadScript(script)));
+
+    EXPECT_EQ(fs::current_path(), workspace_.folder());
+    EXPECT_EQ(engine.ScriptPath(), script);
+    EXPECT_TRUE(engine.IsDemo());
+    ASSERT_NE(engine.Device(), nullptr);
+    ASSERT_NE(engine.Stream(), nullptr);
+    EXPECT_EQ(engine.Stream()->Handle(), engine.Device()->Stream(0)->Handle());
+    EXPECT_EQ(engine.Actions(), kScriptLoaded);
+    ASSERT_EQ(recorder.States().size(), 1u);
+    EXPECT_EQ(recorder.States()[0].actions, kScriptLoaded);
+    EXPECT_FALSE(recorder.States()[0].acquisitionActive);
+
+    // A relative path names a file of the current folder.
+    ASSERT_TRUE(Succeeded(engine.LoadScript(workspace_.WriteScript().filename())));
+    EXPECT_EQ(engine.ScriptPath().parent_path(), workspace_.folder());
+    EXPECT_FALSE(engine.IsDemo());
+    EXPECT_EQ(recorder.States().size(), 2u);
+}
+
+TEST_F(ScriptEngineTest, AFailedLoadLeavesTheStateAndTheScriptAsTheyWere) {
+    EngineRecorder recorder;
+    ScriptEngine& engine = recorder.engine();
+    const fs::path first =
+        workspace_.WriteScript("return image, [(zrb.Point2D(0, 0), 'first')]", "demo = True");
+    ASSERT_TRUE(Succeeded(engine.LoadScript(first)));
+    const auto device = engine.Device();
+    const auto stream = engine.Stream();
+
+    const struct {
+        fs::path script;
+        const char* error;
+    } failures[] = {
+        {"/no such folder/script.py", "cannot set current path"},
+        {workspace_.folder() / "missing_script.py", "No module named 'missing_script'"},
+        {workspace_.WriteScript("return image, []",
+                                "def open_device(self):\n"
+                                "    raise RuntimeError('camera unplugged')"),
+         "RuntimeError: camera unplugged"},
+        {workspace_.WriteScript("return image, []",
+                                "def open_stream(self, device):\n"
+                                "    return device"),
+         "is not a stream"},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.script);
+        const auto loaded = engine.LoadScript(failure.script);
+        ASSERT_FALSE(loaded);
+        EXPECT_THAT(loaded.error().message, HasSubstr(failure.error));
+        EXPECT_EQ(recorder.States().size(), 1u);
+        EXPECT_EQ(engine.Actions(), kScriptLoaded);
+        EXPECT_EQ(engine.ScriptPath(), first);
+        EXPECT_TRUE(engine.IsDemo());
+        EXPECT_EQ(engine.Device(), device);
+        EXPECT_EQ(engine.Stream(), stream);
+        EXPECT_EQ(SnapLabel(recorder), L"first");
+    }
+}
+
+TEST_F(ScriptEngineTest, ASingleImageComesWithZeroStatisticsAndItsProcessingTime) {
+    EngineRecorder recorder;
+    ScriptEngine& engine = recorder.engine();
+    const fs::path script = workspace_.WriteScript(
+        "import time\n"
+        "time.sleep(0.02)\n"
+        "return image, [(zrb.Point2D(image.width, 1), 'size')]");
+    ASSERT_TRUE(Succeeded(engine.LoadScript(script)));
+    ASSERT_TRUE(Succeeded(engine.Snap()));
+
+    const auto results = recorder.Results();
+    ASSERT_EQ(results.size(), 1u);
+    const auto& result = *results[0];
+    ASSERT_NE(result.acquisition, nullptr);
+    ASSERT_NE(result.acquisition->image, nullptr);
+    EXPECT_EQ(result.acquisition->image->Width(), ScriptWorkspace::kWidth);
+    EXPECT_EQ(result.acquisition->imageCount, 0u);
+    EXPECT_EQ(result.acquisition->dataRateSample, 0u);
+    EXPECT_EQ(result.acquisition->fpsSample, 0.0);
+    EXPECT_EQ(result.image, result.acquisition->image);
+    EXPECT_EQ(result.items, (std::vector<ResultItem>{{{}, L"size", {ScriptWorkspace::kWidth, 1}}}));
+    EXPECT_GE(result.processingTimeUs, 20'000u);
+    EXPECT_LT(result.processingTimeUs, 5'000'000u);
+
+    // Nothing changed, and the stream is left aborted.
+    EXPECT_EQ(recorder.States().size(), 1u);
+    EXPECT_EQ(engine.Actions(), kScriptLoaded);
+    EXPECT_FALSE(engine.Stream()->IsRunning());
+
+    // Without a result callback the image is still processed.
+    engine.SetResultCallback(nullptr);
+    EXPECT_TRUE(engine.Snap());
+    EXPECT_EQ(recorder.Results().size(), 1u);
+}
+
+TEST_F(ScriptEngineTest, SingleImageFailuresAreTheOperationsError) {
+    EngineRecorder recorder;
+    ScriptEngine& engine = recorder.engine();
+    ASSERT_TRUE(
+        Succeeded(engine.LoadScript(workspace_.WriteScript("raise ValueError('too dark')"))));
+    EXPECT_THAT(ErrorText(engine.Snap()), HasSubstr("ValueError: too dark"));
+
+    ASSERT_TRUE(Succeeded(engine.LoadScript(workspace_.WriteScript())));
+    engine.SetResultCallback([](const auto&) { throw std::runtime_error("model is full"); });
+    EXPECT_EQ(ErrorText(engine.Snap()), "model is full");
+    EXPECT_FALSE(engine.Stream()->IsRunning());
+    EXPECT_TRUE(recorder.Errors().empty());
+}
+
+TEST_F(ScriptEngineTest, ASingleImageThatDoesNotComeTimesOut) {
+    const ScriptWorkspace slow({.framesPerSecond = ScriptWorkspace::kSlowCamera});
+    EngineOptions options;
+    options.timing.waitTimeout = std::chrono::milliseconds(200);
+    EngineRecorder recorder(options);
+    ScriptEngine& engine = recorder.engine();
+    ASSERT_TRUE(Succeeded(engine.LoadScript(slow.WriteScript())));
+    EXPECT_EQ(ErrorText(engine.Snap()), "timeout during wait after 0.2 seconds");
+    EXPECT_FALSE(engine.Stream()->IsRunning());
+    EXPECT_TRUE(recorder.Results().empty());
+    EXPECT_EQ(engine.Actions(), kScriptLoaded);
+}
+
+}  // namespace

@@ -1,0 +1,345 @@
+#include "quillbay/vision_script.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "zrb/driver/genicam_device.h"
+#include "zrb/driver/multi_part_image.h"
+#include "zrb/kit_error.h"
+
+namespace Quillbay {
+
+namespace {
+
+using Zrb::KitHandle;
+using Zrb::PyScript::Context;
+using Zrb::PyScript::Object;
+
+void Check(int32_t status) {
+    Zrb::CheckKit(status);
+}
+
+bool IsImageType(int32_t type) {
+    return type == ZRPY_TYPE_IMAGE || type == ZRPY_TYPE_STREAMIMAGE;
+}
+
+bool IsKitHandleType(int32_t type) {
+    return IsImageType(type) || type == ZRPY_TYPE_DEVICE || type == ZRPY_TYPE_STREAM;
+}
+
+// UTF-16 as the extension module gives labels, to the kit's wide text; a
+// lone surrogate becomes U+FFFD.
+std::wstring WideFromUtf16(std::u16string_view text) {
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t unit = text[i];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            wide.push_back(
+                static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00)));
+            ++i;
+        } else {
+            wide.push_back(high || low ? L'\uFFFD' : static_cast<wchar_t>(unit));
+        }
+    }
+    return wide;
+}
+
+// A kit handle read out of a Python object, with the type code the
+// conversion reported.
+struct KitValue {
+    int32_t type = 0;
+    KitHandle handle;
+};
+
+// The exports bound to one context; every failing status becomes the
+// kit's last error as an exception.
+class PythonCalls {
+public:
+    PythonCalls(const ScriptCalls& calls, const Context& context)
+        : calls_(calls), context_(context.Handle()) {}
+
+    Object Item(const char16_t* name) const {
+        KitHandle item;
+        Check(calls_.contextGetItemW(context_, name, item.out()));
+        return Object(std::move(item));
+    }
+
+    Object Import(const std::u16string& moduleName) const {
+        KitHandle module;
+        Check(calls_.contextImportW(context_, moduleName.c_str(), module.out()));
+        return Object(std::move(module));
+    }
+
+    void AppendToSysPath(const std::u16string& folder) const {
+        Check(calls_.contextSysPathAppendW(context_, folder.c_str()));
+    }
+
+    Object Attribute(const Object& owner, const char16_t* name) const {
+        KitHandle attribute;
+        Check(calls_.objGetAttributeW(owner.Handle(), name, attribute.out()));
+        return Object(std::move(attribute));
+    }
+
+    // Without arguments when arguments is null.
+    Object Call(const Object& callable, const Object* arguments = nullptr) const {
+        KitHandle result;
+        Check(calls_.objRun(callable.Handle(), arguments != nullptr ? arguments->Handle() : nullptr,
+                            result.out()));
+        return Object(std::move(result));
+    }
+
+    Object Tuple(std::initializer_list<const Object*> elements) const {
+        KitHandle tuple;
+        Check(calls_.createObj(context_, ZRPY_TYPE_TUPLE, nullptr, elements.size(), tuple.out()));
+        std::size_t index = 0;
+        for (const Object* element : elements) {
+            Check(calls_.objElementSet(tuple.get(), index++, element->Handle()));
+        }
+        return Object(std::move(tuple));
+    }
+
+    Object Text(std::u16string_view text) const {
+        const std::u16string terminated(text);
+        KitHandle object;
+        Check(calls_.createObj(context_, ZRPY_TYPE_WSTRING, terminated.c_str(),
+                               (terminated.size() + 1) * sizeof(char16_t), object.out()));
+        return Object(std::move(object));
+    }
+
+    // The Python object of a kit handle; the caller keeps its reference.
+    Object Wrap(int32_t type, ZRBHandle handle) const {
+        const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
+        KitHandle object;
+        Check(calls_.createObj(context_, type, &bits, sizeof bits, object.out()));
+        return Object(std::move(object));
+    }
+
+    std::size_t Count(const Object& container) const {
+        std::size_t count = 0;
+        Check(calls_.objElementCount(container.Handle(), &count));
+        return count;
+    }
+
+    Object Element(const Object& container, std::size_t index) const {
+        KitHandle element;
+        Check(calls_.objElementGet(container.Handle(), index, element.out()));
+        return Object(std::move(element));
+    }
+
+    bool ReadBool(const Object& object) const {
+        int32_t type = ZRPY_TYPE_BOOL;
+        unsigned char value = 0;
+        std::size_t size = sizeof value;
+        Check(calls_.objToBuffer(object.Handle(), &type, &value, &size));
+        return value != 0;
+    }
+
+    // Up to its first zero.
+    std::u16string ReadText(const Object& object) const {
+        int32_t type = ZRPY_TYPE_WSTRING;
+        std::size_t size = 0;
+        Check(calls_.objToBuffer(object.Handle(), &type, nullptr, &size));
+        std::u16string text(size / sizeof(char16_t), u'\0');
+        if (!text.empty()) {
+            size = text.size() * sizeof(char16_t);
+            Check(calls_.objToBuffer(object.Handle(), &type, text.data(), &size));
+        }
+        return text.substr(0, text.find(u'\0'));
+    }
+
+    template <std::size_t N>
+    std::array<double, N> ReadDoubles(const Object& object, int32_t type) const {
+        std::array<double, N> values{};
+        std::size_t size = sizeof values;
+        Check(calls_.objToBuffer(object.Handle(), &type, values.data(), &size));
+        return values;
+    }
+
+    // The conversion shares a reference for the caller, which the result holds.
+    KitValue ReadKitValue(const Object& object, int32_t requested) const {
+        KitValue value{requested, {}};
+        void* handle = nullptr;
+        std::size_t size = sizeof handle;
+        Check(calls_.objToBuffer(object.Handle(), &value.type, &handle, &size));
+        if (IsKitHandleType(value.type)) {
+            value.handle.reset(handle);
+        }
+        return value;
+    }
+
+private:
+    const ScriptCalls& calls_;
+    void* context_;
+};
+
+// One context per process, shared by every script; it lives until the
+// process ends.
+std::shared_ptr<const Context> SharedContext(const ScriptCalls& calls) {
+    static std::mutex mutex;
+    static std::shared_ptr<const Context> context;
+    std::lock_guard lock(mutex);
+    if (!context) {
+        PythonVersion version{};
+        KitHandle handle;
+        Check(calls.createOrGetContext(&version, handle.out()));
+        context = std::make_shared<const Context>(std::move(handle));
+    }
+    return context;
+}
+
+// What process returned as its image: the given image itself when the
+// script handed it back, else a new one over the returned handle.
+std::shared_ptr<Zrb::Image> OutputImage(KitValue value, const std::shared_ptr<Zrb::Image>& input) {
+    if (!IsImageType(value.type)) {
+        throw std::runtime_error("invalid image");
+    }
+    Zrb::RequireHandle(value.handle.get());
+    if (value.handle.get() == input->Handle()) {
+        return input;
+    }
+    if (value.type == ZRPY_TYPE_STREAMIMAGE) {
+        return Zrb::Driver::MultiPartImage::Adopt(std::move(value.handle));
+    }
+    return Zrb::Image::Adopt(std::move(value.handle));
+}
+
+// (position, label) or (position, label, bounding box).
+ResultItem ReadItem(const PythonCalls& py, const Object& element) {
+    ResultItem item;
+    const std::size_t entries = py.Count(element);
+    if (entries != 2 && entries != 3) {
+        throw std::runtime_error("unsupported number of result elements");
+    }
+    if (entries == 3) {
+        const auto box = py.ReadDoubles<4>(py.Element(element, 2), ZRPY_TYPE_RECTLT);
+        item.boundingBox = {box[0], box[1], box[2], box[3]};
+    }
+    item.label = WideFromUtf16(py.ReadText(py.Element(element, 1)));
+    const auto position = py.ReadDoubles<2>(py.Element(element, 0), ZRPY_TYPE_POINT);
+    item.position = {position[0], position[1]};
+    return item;
+}
+
+std::vector<ResultItem> ReadItems(const PythonCalls& py, const Object& list) {
+    const std::size_t count = py.Count(list);
+    std::vector<ResultItem> items;
+    items.reserve(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        items.push_back(ReadItem(py, py.Element(list, index)));
+    }
+    return items;
+}
+
+}  // namespace
+
+VisionScript::VisionScript(const ScriptCalls& calls) : calls_(calls) {}
+
+VisionScript::~VisionScript() = default;
+
+void VisionScript::RequireLoaded() const {
+    if (!IsLoaded()) {
+        throw std::logic_error("no script loaded");
+    }
+}
+
+Outcome<void> VisionScript::Load(const std::filesystem::path& script) {
+    return Attempt([&] {
+        auto context = SharedContext(calls_);
+        const PythonCalls py(calls_, *context);
+        py.AppendToSysPath(script.parent_path().u16string());
+        Object module = py.Import(script.stem().u16string());
+
+        const Object builtins = py.Item(u"__builtins__");
+        const Object hasattrName = py.Text(u"hasattr");
+        const Object getArguments = py.Tuple({&hasattrName});
+        const Object hasattr = py.Call(py.Attribute(builtins, u"get"), &getArguments);
+        const Object scriptClass = py.Attribute(module, u"ZrbVisionScript");
+        const Object demoName = py.Text(u"demo");
+        const Object question = py.Tuple({&scriptClass, &demoName});
+        bool demo = false;
+        if (py.ReadBool(py.Call(hasattr, &question))) {
+            demo = py.ReadBool(py.Attribute(scriptClass, u"demo"));
+        }
+        Object instance = py.Call(scriptClass);
+        Object openDevice = py.Attribute(instance, u"open_device");
+        Object openStream = py.Attribute(instance, u"open_stream");
+        Object process = py.Attribute(instance, u"process");
+
+        context_ = std::move(context);
+        module_ = std::make_shared<const Object>(std::move(module));
+        instance_ = std::make_shared<const Object>(std::move(instance));
+        openDevice_ = std::make_shared<const Object>(std::move(openDevice));
+        openStream_ = std::make_shared<const Object>(std::move(openStream));
+        process_ = std::make_shared<const Object>(std::move(process));
+        demo_ = demo;
+    });
+}
+
+Outcome<std::shared_ptr<Zrb::Device>> VisionScript::OpenDevice() {
+    return Attempt([&] {
+        RequireLoaded();
+        const PythonCalls py(calls_, *context_);
+        KitValue device = py.ReadKitValue(py.Call(*openDevice_), ZRPY_TYPE_DEVICE);
+        if (device.type != ZRPY_TYPE_DEVICE) {
+            throw std::runtime_error("invalid device");
+        }
+        return Zrb::Driver::GenICamDevice::Create(device.handle.get());
+    });
+}
+
+Outcome<std::shared_ptr<Zrb::Driver::ImageStream>> VisionScript::OpenStream(
+    const std::shared_ptr<Zrb::Device>& device) {
+    return Attempt([&] {
+        RequireLoaded();
+        if (!device) {
+            throw std::invalid_argument("handle must not be null");
+        }
+        const PythonCalls py(calls_, *context_);
+        const Object deviceObject = py.Wrap(ZRPY_TYPE_DEVICE, device->Handle());
+        const Object arguments = py.Tuple({&deviceObject});
+        KitValue stream = py.ReadKitValue(py.Call(*openStream_, &arguments), ZRPY_TYPE_STREAM);
+        if (stream.type != ZRPY_TYPE_STREAM) {
+            throw std::runtime_error("invalid stream");
+        }
+        return Zrb::Driver::ImageStream::Adopt(std::move(stream.handle));
+    });
+}
+
+Outcome<ProcessOutput> VisionScript::Process(const std::shared_ptr<Zrb::Image>& image) {
+    return Attempt([&] {
+        RequireLoaded();
+        if (!image) {
+            throw std::invalid_argument("handle must not be null");
+        }
+        const PythonCalls py(calls_, *context_);
+        const bool composite = dynamic_cast<const Zrb::Driver::MultiPartImage*>(image.get());
+        const Object imageObject =
+            py.Wrap(composite ? ZRPY_TYPE_STREAMIMAGE : ZRPY_TYPE_IMAGE, image->Handle());
+        const Object arguments = py.Tuple({&imageObject});
+
+        const auto start = std::chrono::steady_clock::now();
+        const Object returned = py.Call(*process_, &arguments);
+        ProcessOutput output;
+        output.callTime = std::chrono::steady_clock::now() - start;
+
+        if (py.Count(returned) != 2) {
+            throw std::runtime_error("wrong number of return values");
+        }
+        output.image =
+            OutputImage(py.ReadKitValue(py.Element(returned, 0), ZRPY_TYPE_IMAGE), image);
+        output.items = ReadItems(py, py.Element(returned, 1));
+        return output;
+    });
+}
+
+}  // namespace Quillbay
