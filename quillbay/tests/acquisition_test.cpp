@@ -17,17 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using Quillbay::EngineOptions;
-using Quillbay::ScriptEngine;
-using Quillbay::Test::EngineRecorder;
-using Quillbay::Test::ErrorText;
-using Quillbay::Test::kAcquiring;
-using Quillbay::Test::kScriptLoaded;
-using Quillbay::Test::ScriptWorkspace;
-using Quillbay::Test::Succeeded;
+using namespace Quillbay;
+using namespace Quillbay::Test;
 using ::testing::HasSubstr;
 
-class AcquisitionTest : public Quillbay::Test::ScriptTest {
+class AcquisitionTest : public ScriptTest {
 protected:
     // Until the stream is (or is no longer) running; false after 10 s.
     static bool WaitForRunning(const Zrb::Driver::ImageStream& stream, bool running) {

@@ -12,18 +12,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Quillbay::EngineOptions;
-using Quillbay::ResultItem;
-using Quillbay::ScriptEngine;
-using Quillbay::Test::EngineRecorder;
-using Quillbay::Test::ErrorText;
-using Quillbay::Test::kNoScript;
-using Quillbay::Test::kScriptLoaded;
-using Quillbay::Test::ScriptWorkspace;
-using Quillbay::Test::Succeeded;
+using namespace Quillbay;
+using namespace Quillbay::Test;
 using ::testing::HasSubstr;
 
-class ScriptEngineTest : public Quillbay::Test::ScriptTest {
+class ScriptEngineTest : public ScriptTest {
 protected:
     // The first label of the result a single image gives.
     static std::wstring SnapLabel(EngineRecorder& recorder) {

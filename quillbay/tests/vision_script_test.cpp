@@ -15,18 +15,13 @@
 
 namespace {
 
-using Quillbay::Error;
-using Quillbay::ResultItem;
-using Quillbay::ScriptCalls;
-using Quillbay::VisionScript;
-using Quillbay::Test::ErrorText;
-using Quillbay::Test::ScriptWorkspace;
-using Quillbay::Test::Succeeded;
+using namespace Quillbay;
+using namespace Quillbay::Test;
 using ::testing::HasSubstr;
 using Zrb::Driver::ImageStream;
 using Zrb::Driver::MultiPartImage;
 
-class VisionScriptTest : public Quillbay::Test::ScriptTest {
+class VisionScriptTest : public ScriptTest {
 protected:
     // Loads the script and opens its stream, which the test keeps.
     void Load(VisionScript& script, const std::filesystem::path& file) {
