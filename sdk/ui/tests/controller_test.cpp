@@ -1,0 +1,83 @@
+// The controller: its image slot, its properties and how its signal reaches
+// views from the GUI thread and from a producer thread.
+#include "zrb/ui/ImageController.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <thread>
+
+#include "ui_test_support.h"
+
+namespace {
+
+using Zrb::UI::Quick::ImageController;
+using Zrb::UI::Test::MakeGray;
+using Zrb::UI::Test::MakeImage;
+
+TEST(ImageController, WithoutAnImageEverythingIsZero) {
+    ImageController controller;
+    EXPECT_EQ(controller.CurrentImage(), nullptr);
+    EXPECT_EQ(controller.property("width").toInt(), 0);
+    EXPECT_EQ(controller.property("height").toInt(), 0);
+    EXPECT_EQ(controller.property("planesCount").toInt(), 0);
+    EXPECT_FALSE(controller.HasImage());
+}
+
+TEST(ImageController, RefreshSetsTheImageAndSignals) {
+    ImageController controller;
+    QSignalSpy refreshed(&controller, &ImageController::NotifyRefreshImage);
+    const auto image = MakeImage(7, 5, 3, ZRCIMG_DT_UINT8, [](int, int, int) { return 0; });
+    controller.Refresh(image);
+    EXPECT_EQ(refreshed.count(), 1);
+    EXPECT_EQ(controller.CurrentImage(), image);
+    EXPECT_EQ(controller.property("width").toInt(), 7);
+    EXPECT_EQ(controller.property("height").toInt(), 5);
+    EXPECT_EQ(controller.property("planesCount").toInt(), 3);
+}
+
+TEST(ImageController, ANullRefreshIsIgnored) {
+    ImageController controller;
+    const auto image = MakeGray(4, 4);
+    controller.Refresh(image);
+    QSignalSpy refreshed(&controller, &ImageController::NotifyRefreshImage);
+    controller.Refresh(nullptr);
+    EXPECT_EQ(refreshed.count(), 0);
+    EXPECT_EQ(controller.CurrentImage(), image);
+}
+
+TEST(ImageController, AProducerThreadQueuesOneDeliveryForTheNewestImage) {
+    ImageController controller;
+    QSignalSpy refreshed(&controller, &ImageController::NotifyRefreshImage);
+    std::shared_ptr<Zrb::Image> last;
+    std::thread producer([&] {
+        for (int i = 1; i <= 50; ++i) {
+            last = MakeGray(i, 1);
+            controller.Refresh(last);
+            EXPECT_LE(controller.PendingDeliveries(), 1);
+        }
+    });
+    producer.join();
+    EXPECT_EQ(refreshed.count(), 0) << "delivered in the controller's thread only";
+    EXPECT_EQ(controller.PendingDeliveries(), 1);
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshed.count(), 1);
+    EXPECT_EQ(controller.PendingDeliveries(), 0);
+    EXPECT_EQ(controller.property("width").toInt(), 50);
+    EXPECT_EQ(controller.CurrentImage(), last);
+}
+
+TEST(ImageController, ConnectedViewsShowTheNewImage) {
+    ImageController controller;
+    Zrb::UI::Test::TestView first;
+    Zrb::UI::Test::TestView second;
+    first.SetImage(&controller);
+    second.SetImage(&controller);
+    controller.Refresh(MakeGray(12, 8));
+    EXPECT_EQ(first.ImageRect(), QRectF(0, 0, 12, 8));
+    EXPECT_EQ(second.ImageRect(), QRectF(0, 0, 12, 8));
+}
+
+}  // namespace
