@@ -47,8 +47,10 @@ public:
     PlaneBytes(const Image& image, int32_t index)
         : plane_(image.Plane(index)), width_(plane_->Width()) {
         columns_.resize(static_cast<std::size_t>(width_));
+        contiguous_ = true;
         for (int32_t x = 0; x < width_; ++x) {
             columns_[static_cast<std::size_t>(x)] = plane_->ColumnOffset(x);
+            contiguous_ = contiguous_ && columns_[static_cast<std::size_t>(x)] == x;
         }
         const uint32_t type = plane_->DataType();
         const uint32_t bits = type & ZRCIMG_DT_BITS_MASK;
@@ -56,23 +58,27 @@ public:
         isFloat_ = (type & ZRCIMG_DT_FLOAT) != 0;
         // The top 8 bits of a wider integer sample; a narrow one as it is.
         shift_ = bits > 8 ? bits - 8 : 0;
+        contiguous_ = contiguous_ && bytes_ == 1;
     }
 
-    void ReadRow(int32_t y, uint8_t* out) const {
+    // Row y as bytes: the plane's own row when its 8-bit samples lie side by
+    // side, else scratch (width bytes) filled from it.
+    const uint8_t* Row(int32_t y, uint8_t* scratch) const {
         const std::byte* row = plane_->Base() + plane_->RowOffset(y);
-        if (bytes_ == 1) {
-            for (int32_t x = 0; x < width_; ++x) {
-                out[x] = static_cast<uint8_t>(row[columns_[static_cast<std::size_t>(x)]]);
-            }
-            return;
+        if (contiguous_) {
+            return reinterpret_cast<const uint8_t*>(row);
         }
         for (int32_t x = 0; x < width_; ++x) {
-            out[x] = Sample(row + columns_[static_cast<std::size_t>(x)]);
+            scratch[x] = Sample(row + columns_[static_cast<std::size_t>(x)]);
         }
+        return scratch;
     }
 
 private:
     uint8_t Sample(const std::byte* address) const {
+        if (bytes_ == 1) {
+            return static_cast<uint8_t>(*address);
+        }
         if (isFloat_) {
             double value = 0.0;
             if (bytes_ == 4) {
@@ -95,14 +101,23 @@ private:
     uint32_t bytes_ = 1;
     uint32_t shift_ = 0;
     bool isFloat_ = false;
+    bool contiguous_ = false;
 };
+
+// One row of ARGB32 pixels (blue, green, red, alpha in memory).
+void packRow(const uint8_t* __restrict red, const uint8_t* __restrict green,
+             const uint8_t* __restrict blue, uint32_t* __restrict out, std::size_t width) {
+    for (std::size_t x = 0; x < width; ++x) {
+        out[x] = 0xFF000000u | (uint32_t{red[x]} << 16) | (uint32_t{green[x]} << 8) | blue[x];
+    }
+}
 
 }  // namespace
 
-void ConvertToArgb(const Image& image, std::vector<uint8_t>& buffer) {
+bool ConvertToArgb(const Image& image, std::vector<uint8_t>& buffer) {
     const int32_t planes = image.PlaneCount();
     if (planes != 1 && planes != 3 && planes != 4) {
-        return;
+        return false;
     }
     const int32_t width = image.Width();
     const int32_t height = image.Height();
@@ -111,23 +126,17 @@ void ConvertToArgb(const Image& image, std::vector<uint8_t>& buffer) {
     for (int32_t p = 0; p < (planes == 1 ? 1 : 3); ++p) {
         readers.emplace_back(image, p);
     }
-    std::vector<uint8_t> rows(w * readers.size());
+    std::vector<uint8_t> scratch(w * readers.size());
+    std::vector<uint32_t> packed(w);
     for (int32_t y = 0; y < height; ++y) {
-        for (std::size_t p = 0; p < readers.size(); ++p) {
-            readers[p].ReadRow(y, rows.data() + p * w);
-        }
-        // Blue, green, red from planes 2, 1, 0; a single plane in all three.
-        const uint8_t* red = rows.data();
-        const uint8_t* green = readers.size() == 1 ? red : red + w;
-        const uint8_t* blue = readers.size() == 1 ? red : red + 2 * w;
-        uint8_t* out = buffer.data() + static_cast<std::size_t>(y) * w * 4;
-        for (std::size_t x = 0; x < w; ++x) {
-            out[4 * x] = blue[x];
-            out[4 * x + 1] = green[x];
-            out[4 * x + 2] = red[x];
-            out[4 * x + 3] = 255;
-        }
+        // Red, green, blue from planes 0, 1, 2; a single plane in all three.
+        const uint8_t* red = readers[0].Row(y, scratch.data());
+        const uint8_t* green = readers.size() == 1 ? red : readers[1].Row(y, scratch.data() + w);
+        const uint8_t* blue = readers.size() == 1 ? red : readers[2].Row(y, scratch.data() + 2 * w);
+        packRow(red, green, blue, packed.data(), w);
+        std::memcpy(buffer.data() + static_cast<std::size_t>(y) * w * 4, packed.data(), w * 4);
     }
+    return true;
 }
 
 ImageViewDispatcher::ImageViewDispatcher(Callback zoomChanged)
@@ -376,6 +385,7 @@ void ImageViewDispatcher::ResizeBuffer(int32_t width, int32_t height) {
         return;
     }
     buffer_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    bufferOpaque_ = false;
     bufferWidth_ = width;
     bufferHeight_ = height;
 }
@@ -429,13 +439,13 @@ void ImageViewDispatcher::Upload(const Image& image, const Callback& imageRectCh
     }
     if (Mode() == UploadMode::Image) {
         ResizeBuffer(image.Width(), image.Height());
-        ConvertToArgb(image, buffer_);
+        bufferOpaque_ = ConvertToArgb(image, buffer_) || bufferOpaque_;
         return;
     }
     const std::shared_ptr<Image> visible = ViewportImage(image);
     if (visible) {
         ResizeBuffer(visible->Width(), visible->Height());
-        ConvertToArgb(*visible, buffer_);
+        bufferOpaque_ = ConvertToArgb(*visible, buffer_) || bufferOpaque_;
     }
 }
 
@@ -444,8 +454,10 @@ void ImageViewDispatcher::Paint(QPainter* painter, const std::function<bool()>& 
     if (buffer_.empty()) {
         return;
     }
+    // A converted buffer has alpha 255 throughout, so it is drawn as the
+    // same pixels without blending; a zero-filled one stays transparent.
     const QImage image(buffer_.data(), bufferWidth_, bufferHeight_, bufferWidth_ * 4,
-                       QImage::Format_ARGB32_Premultiplied);
+                       bufferOpaque_ ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (Mode() == UploadMode::Image) {
         painter->drawImage(targetRect_.ToRect(), image, sourceRect_.ToRect());
     } else if (imageAvailable && imageAvailable()) {

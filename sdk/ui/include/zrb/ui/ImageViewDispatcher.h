@@ -58,9 +58,9 @@ struct ZoomState {
 
 // Converts an image of 1, 3 or 4 planes into blue, green, red, alpha bytes,
 // width * height * 4 of them in rows; any other number of planes leaves the
-// buffer as it is. Samples of more than 8 bits give their top 8 bits, float
-// samples their value clamped to 0..255.
-void ConvertToArgb(const Image& image, std::vector<uint8_t>& buffer);
+// buffer as it is and answers false. Samples of more than 8 bits give their
+// top 8 bits, float samples their value clamped to 0..255.
+bool ConvertToArgb(const Image& image, std::vector<uint8_t>& buffer);
 
 class ImageViewDispatcher final : public IImageView {
 public:
@@ -164,6 +164,8 @@ private:
     std::vector<uint8_t> buffer_;
     int32_t bufferWidth_ = 0;
     int32_t bufferHeight_ = 0;
+    // Every pixel written by a conversion since the buffer was allocated.
+    bool bufferOpaque_ = false;
     Callback zoomChanged_;
 };
 
