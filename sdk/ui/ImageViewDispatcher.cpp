@@ -233,50 +233,40 @@ void ImageViewDispatcher::UpdateGeometry(const Callback& targetChanged,
     }
 }
 
-bool ImageViewDispatcher::Step(const ZoomDescriptor* candidate, const Callback& targetChanged,
+std::optional<ZoomDescriptor> ImageViewDispatcher::NextZoom(bool inwards) const {
+    const double z = Factor();
+    // Comparisons with a factor that is not a number are false: nothing is
+    // found then.
+    const auto beyond = [inwards](double a, double b) { return inwards ? a > b : a < b; };
+    std::optional<ZoomDescriptor> next;
+    for (const ZoomDescriptor& step : zoom_.steps) {
+        if (beyond(step.factor, z) && (!next || beyond(next->factor, step.factor))) {
+            next = step;
+        }
+    }
+    const ZoomDescriptor& panorama = zoom_.panorama;
+    if (beyond(panorama.factor, z) && (!next || beyond(next->factor, panorama.factor))) {
+        next = panorama;
+    }
+    return next;
+}
+
+bool ImageViewDispatcher::Step(bool inwards, const Callback& targetChanged,
                                const Callback& sourceChanged) {
-    if (candidate != nullptr) {
-        SetCurrent(*candidate);
+    const std::optional<ZoomDescriptor> next = NextZoom(inwards);
+    if (next) {
+        SetCurrent(*next);
     }
     UpdateGeometry(targetChanged, sourceChanged);
-    return candidate != nullptr;
+    return next.has_value();
 }
 
 bool ImageViewDispatcher::ZoomIn(const Callback& targetChanged, const Callback& sourceChanged) {
-    const double z = Factor();
-    const ZoomDescriptor* candidate = nullptr;
-    for (const ZoomDescriptor& step : zoom_.steps) {
-        if (step.factor > z) {
-            candidate = &step;
-            break;
-        }
-    }
-    if (zoom_.panorama.factor > z &&
-        (candidate == nullptr || zoom_.panorama.factor < candidate->factor)) {
-        candidate = &zoom_.panorama;
-    }
-    // The candidate is copied before it replaces the current zoom.
-    const std::optional<ZoomDescriptor> chosen =
-        candidate ? std::optional(*candidate) : std::nullopt;
-    return Step(chosen ? &*chosen : nullptr, targetChanged, sourceChanged);
+    return Step(true, targetChanged, sourceChanged);
 }
 
 bool ImageViewDispatcher::ZoomOut(const Callback& targetChanged, const Callback& sourceChanged) {
-    const double z = Factor();
-    const ZoomDescriptor* candidate = nullptr;
-    for (auto step = zoom_.steps.rbegin(); step != zoom_.steps.rend(); ++step) {
-        if (step->factor < z) {
-            candidate = &*step;
-            break;
-        }
-    }
-    if (zoom_.panorama.factor < z &&
-        (candidate == nullptr || zoom_.panorama.factor > candidate->factor)) {
-        candidate = &zoom_.panorama;
-    }
-    const std::optional<ZoomDescriptor> chosen =
-        candidate ? std::optional(*candidate) : std::nullopt;
-    return Step(chosen ? &*chosen : nullptr, targetChanged, sourceChanged);
+    return Step(false, targetChanged, sourceChanged);
 }
 
 bool ImageViewDispatcher::Translate(QPointF translation) {

@@ -136,8 +136,10 @@ public:
     QPointF MapImageToTarget(QPointF p) const { return MapSourceToTarget(MapImageToSource(p)); }
 
 private:
-    bool Step(const ZoomDescriptor* candidate, const Callback& targetChanged,
-              const Callback& sourceChanged);
+    // The nearest step beyond the current factor, or the panorama factor
+    // when that is nearer still.
+    std::optional<ZoomDescriptor> NextZoom(bool inwards) const;
+    bool Step(bool inwards, const Callback& targetChanged, const Callback& sourceChanged);
     void SetCurrent(const ZoomDescriptor& zoom);
     void RefitPanorama();
     // Clamps a source rectangle's left or top edge into the image.
