@@ -380,7 +380,8 @@ void ImageViewDispatcher::ResizeBuffer(int32_t width, int32_t height) {
     bufferHeight_ = height;
 }
 
-std::shared_ptr<Image> ImageViewDispatcher::ViewportImage(const Image& image) {
+std::optional<std::pair<std::shared_ptr<Image>, Edges>> ImageViewDispatcher::ViewportImage(
+    const Image& image) const {
     const int32_t width = image.Width();
     const int32_t height = image.Height();
     const Edges& s = sourceRect_;
@@ -393,28 +394,29 @@ std::shared_ptr<Image> ImageViewDispatcher::ViewportImage(const Image& image) {
     const int32_t columns = area.right - area.left + 1;
     const int32_t rows = area.bottom - area.top + 1;
     if (columns < 1 || rows < 1 || !(t.Width() > 0.0) || !(t.Height() > 0.0)) {
-        return nullptr;
+        return std::nullopt;
     }
     int32_t newWidth = 0;
+    Edges bufferRect;
     int32_t newHeight = 0;
     if (t.Width() < s.Width()) {
         // Zoomed out: resampled straight to the size it is painted at.
         newWidth = static_cast<int32_t>(t.Width());
         newHeight = static_cast<int32_t>(t.Height());
-        bufferRect_ = {0.0, 0.0, static_cast<double>(newWidth), static_cast<double>(newHeight)};
+        bufferRect = {0.0, 0.0, static_cast<double>(newWidth), static_cast<double>(newHeight)};
     } else {
         // Zoomed in: the visible whole pixels, scaled up by the painter.
         newWidth = columns;
         newHeight = rows;
         const double fl = s.left - std::floor(s.left);
         const double ft = s.top - std::floor(s.top);
-        bufferRect_ = {fl, ft, fl + std::min(s.Width(), static_cast<double>(columns)),
-                       ft + std::min(s.Height(), static_cast<double>(rows))};
+        bufferRect = {fl, ft, fl + std::min(s.Width(), static_cast<double>(columns)),
+                      ft + std::min(s.Height(), static_cast<double>(rows))};
     }
     if (newWidth <= 0 || newHeight <= 0) {
-        return nullptr;
+        return std::nullopt;
     }
-    return image.CreateImageMap(area, newWidth, newHeight);
+    return std::pair(image.CreateImageMap(area, newWidth, newHeight), bufferRect);
 }
 
 void ImageViewDispatcher::Upload(const Image& image, const Callback& imageRectChanged) {
@@ -428,15 +430,19 @@ void ImageViewDispatcher::Upload(const Image& image, const Callback& imageRectCh
         }
     }
     if (Mode() == UploadMode::Image) {
-        ResizeBuffer(image.Width(), image.Height());
-        bufferOpaque_ = ConvertToArgb(image, buffer_) || bufferOpaque_;
+        Fill(image, UploadMode::Image);
         return;
     }
-    const std::shared_ptr<Image> visible = ViewportImage(image);
-    if (visible) {
-        ResizeBuffer(visible->Width(), visible->Height());
-        bufferOpaque_ = ConvertToArgb(*visible, buffer_) || bufferOpaque_;
+    if (const auto visible = ViewportImage(image)) {
+        bufferRect_ = visible->second;
+        Fill(*visible->first, UploadMode::Viewport);
     }
+}
+
+void ImageViewDispatcher::Fill(const Image& image, UploadMode mode) {
+    ResizeBuffer(image.Width(), image.Height());
+    bufferOpaque_ = ConvertToArgb(image, buffer_) || bufferOpaque_;
+    bufferMode_ = mode;
 }
 
 void ImageViewDispatcher::Paint(QPainter* painter, const std::function<bool()>& imageAvailable) {
@@ -448,7 +454,7 @@ void ImageViewDispatcher::Paint(QPainter* painter, const std::function<bool()>& 
     // same pixels without blending; a zero-filled one stays transparent.
     const QImage image(buffer_.data(), bufferWidth_, bufferHeight_, bufferWidth_ * 4,
                        bufferOpaque_ ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    if (Mode() == UploadMode::Image) {
+    if (bufferMode_ == UploadMode::Image) {
         painter->drawImage(targetRect_.ToRect(), image, sourceRect_.ToRect());
     } else if (imageAvailable && imageAvailable()) {
         painter->drawImage(targetRect_.ToRect(), image, bufferRect_.ToRect());

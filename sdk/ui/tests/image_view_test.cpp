@@ -2,6 +2,8 @@
 // driven through its properties, its invokable methods and its handlers.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <cmath>
 #include <memory>
@@ -282,12 +284,26 @@ TEST_F(ImageView, ZoomWritesLeavePanorama) {
 }
 
 TEST_F(ImageView, UploadModeTakesEffectAtTheNextRefresh) {
-    Show(640, 480, 320, 480);
+    view.setSize({320, 480});
+    view.SetImage(&controller);
+    controller.Refresh(MakeImage(640, 480, 1, ZRCIMG_DT_UINT8,
+                                 [](int, int x, int y) { return (x * 7 + y * 3) % 256; }));
+    const auto painted = [&] {
+        QImage screen(320, 480, QImage::Format_ARGB32_Premultiplied);
+        screen.fill(Qt::black);
+        QPainter painter(&screen);
+        view.paint(&painter);
+        return screen;
+    };
     const QSize before = view.Dispatcher().BufferSize();
+    const QImage shown = painted();
     view.SetUploadMode(static_cast<int>(UploadMode::Viewport));
     EXPECT_EQ(view.Dispatcher().BufferSize(), before);
+    EXPECT_EQ(painted(), shown) << "nothing changes on screen before the next Refresh";
     view.Refresh();
     EXPECT_EQ(view.Dispatcher().BufferSize(), QSize(320, 240));
+    // One buffer pixel a view pixel: view (160, 240) shows image (321, 241).
+    EXPECT_EQ(painted().pixel(160, 240), qRgb(154, 154, 154));
 
     view.SetUploadMode(7);
     EXPECT_EQ(view.UploadModeValue(), static_cast<int>(UploadMode::Viewport));

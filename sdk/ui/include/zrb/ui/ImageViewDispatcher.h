@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "zrb/ui/IImageView.h"
@@ -144,9 +145,13 @@ private:
     void RefitPanorama();
     // Clamps a source rectangle's left or top edge into the image.
     static double ClampEdge(double edge, double imageSize, double sourceSize);
-    // The visible part resampled to screen resolution; null when nothing
-    // is visible. Lock held.
-    std::shared_ptr<Image> ViewportImage(const Image& image);
+    // The visible part resampled to screen resolution with the part of it
+    // to draw; nothing when nothing is visible.
+    std::optional<std::pair<std::shared_ptr<Image>, Edges>> ViewportImage(const Image& image) const;
+    // Converts image into the buffer, which from now on is drawn as mode
+    // says: a new upload mode changes nothing on screen before that. Lock
+    // held.
+    void Fill(const Image& image, UploadMode mode);
     void ResizeBuffer(int32_t width, int32_t height);
 
     Edges imageRect_;
@@ -168,6 +173,7 @@ private:
     int32_t bufferHeight_ = 0;
     // Every pixel written by a conversion since the buffer was allocated.
     bool bufferOpaque_ = false;
+    UploadMode bufferMode_ = UploadMode::Image;
     Callback zoomChanged_;
 };
 
