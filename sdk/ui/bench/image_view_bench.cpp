@@ -8,9 +8,11 @@
 //    faster.
 // 2. A producer thread feeds one controller 1,000 images a second for three
 //    seconds while three views in a shown window display it: uploads and
-//    paints per view, the longest time the GUI thread spent on one event,
-//    and the most deliveries ever waiting for the GUI thread (at most one,
-//    so never more than one pending refresh per view).
+//    paints per view, the longest time the GUI thread spent on one event
+//    (with the threaded render loop that includes waiting for the render
+//    thread to sync) and on deliveries, and the most deliveries ever
+//    waiting for the GUI thread (at most one, so never more than one
+//    pending refresh per view).
 // Exits with 1 when a bound is missed.
 #include <QGuiApplication>
 #include <QImage>
@@ -69,18 +71,41 @@ public:
             return handled;
         }
         const auto start = Clock::now();
+        const QEvent::Type type = event->type();
         const bool handled = QGuiApplication::notify(receiver, event);
-        longest_ = std::max(longest_, Clock::now() - start);
+        const auto spent = Clock::now() - start;
+        if (spent > longest_) {
+            longest_ = spent;
+            longestType_ = type;
+        }
+        if (type == QEvent::MetaCall) {
+            calls_.push_back(spent);
+        }
         --depth_;
         return handled;
     }
 
     Clock::duration Longest() const { return longest_; }
-    void ResetLongest() { longest_ = {}; }
+    QEvent::Type LongestType() const { return longestType_; }
+    // Queued calls only, the controller's deliveries (which upload): the
+    // median and the longest.
+    std::pair<Clock::duration, Clock::duration> Calls() {
+        if (calls_.empty()) {
+            return {};
+        }
+        std::sort(calls_.begin(), calls_.end());
+        return {calls_[calls_.size() / 2], calls_.back()};
+    }
+    void ResetLongest() {
+        longest_ = {};
+        calls_.clear();
+    }
 
 private:
     int depth_ = 0;
     Clock::duration longest_{};
+    QEvent::Type longestType_ = QEvent::None;
+    std::vector<Clock::duration> calls_;
 };
 
 class CountingView : public ImageViewItem {
@@ -208,7 +233,12 @@ bool FastProducer(TimedApplication& app) {
                     views[static_cast<std::size_t>(i)]->uploads,
                     views[static_cast<std::size_t>(i)]->paints.load());
     }
-    std::printf("  longest GUI event         %.2f ms\n", longest.count());
+    using Milliseconds = std::chrono::duration<double, std::milli>;
+    const auto [medianCall, longestCall] = app.Calls();
+    std::printf("  longest GUI event         %.2f ms (event type %d)\n", longest.count(),
+                static_cast<int>(app.LongestType()));
+    std::printf("  delivery (three uploads)  median %.3f ms, longest %.2f ms\n",
+                Milliseconds(medianCall).count(), Milliseconds(longestCall).count());
     std::printf("  most pending refreshes    %d per view\n", mostPending.load());
     const bool ok = mostPending.load() <= 1 && controller.PendingDeliveries() == 0;
     if (!ok) {
