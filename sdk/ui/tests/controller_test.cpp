@@ -69,6 +69,21 @@ TEST(ImageController, AProducerThreadQueuesOneDeliveryForTheNewestImage) {
     EXPECT_EQ(controller.CurrentImage(), last);
 }
 
+TEST(ImageController, ARefreshInItsOwnThreadJoinsAWaitingDelivery) {
+    ImageController controller;
+    QSignalSpy refreshed(&controller, &ImageController::NotifyRefreshImage);
+    std::thread([&] { controller.Refresh(MakeGray(1, 1)); }).join();
+    const auto newest = MakeGray(2, 1);
+    controller.Refresh(newest);
+    EXPECT_EQ(refreshed.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshed.count(), 1);
+    EXPECT_EQ(controller.CurrentImage(), newest);
+
+    controller.Refresh(MakeGray(3, 1));
+    EXPECT_EQ(refreshed.count(), 2) << "nothing waiting: emitted at once";
+}
+
 TEST(ImageController, ConnectedViewsShowTheNewImage) {
     ImageController controller;
     Zrb::UI::Test::TestView first;

@@ -23,10 +23,11 @@ public:
     explicit ImageController(QObject* parent = nullptr);
 
     // Sets a new image (a null image is ignored) and tells the views. From
-    // the controller's own thread NotifyRefreshImage is emitted at once;
-    // from another thread one delivery is queued to the controller's thread
-    // unless one is already waiting, and it emits for the newest image, so
-    // a fast producer never piles up work there.
+    // another thread one delivery is queued to the controller's thread
+    // unless one is already waiting, and it emits NotifyRefreshImage for the
+    // newest image, so a fast producer never piles up work there. From the
+    // controller's own thread the signal is emitted at once, or by the
+    // waiting delivery when there is one.
     void Refresh(std::shared_ptr<Image> image);
 
     // Null until the first image.
