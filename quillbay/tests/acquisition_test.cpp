@@ -11,6 +11,7 @@
 #include "support/engine_recorder.h"
 #include "support/outcome_assertions.h"
 #include "support/script_test.h"
+#include "test_support/timing.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST_F(AcquisitionTest, StopEndsAPendingWaitAtOnce) {
         std::this_thread::sleep_for(20ms);  // into the wait
         const Clock::time_point stopping = Clock::now();
         engine.StopAcquisition();
-        EXPECT_LT(Clock::now() - stopping, 100ms);
+        EXPECT_LT(Clock::now() - stopping, TestSupport::promptly(100ms));
         EXPECT_FALSE(engine.Stream()->IsRunning());
     }
     EXPECT_TRUE(recorder.Errors().empty());
@@ -212,7 +213,7 @@ TEST_F(AcquisitionTest, DestroyingTheEngineStopsItsAcquisition) {
     ASSERT_TRUE(WaitForRunning(*waiting.engine().Stream(), true));
     const Clock::time_point destroying = Clock::now();
     waiting.DestroyEngine();
-    EXPECT_LT(Clock::now() - destroying, 100ms);
+    EXPECT_LT(Clock::now() - destroying, TestSupport::promptly(100ms));
 }
 
 TEST_F(AcquisitionTest, AStreamThatWillNotStartEndsTheRunWithAnError) {

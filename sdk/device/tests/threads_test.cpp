@@ -10,6 +10,7 @@
 #include "ZRGenApi.h"
 #include "support/kit_objects.h"
 #include "support/mock_camera.h"
+#include "test_support/timing.h"
 #include "zrb/driver/genicam_device.h"
 #include "zrb/driver/image_stream.h"
 #include "zrb/genapi/node_map.h"
@@ -53,7 +54,8 @@ TEST_F(AbortTest, AnAbortFromAnotherThreadEndsThePendingWait) {
         EXPECT_TRUE(aborted);
         EXPECT_EQ(result.status, WaitStatus::Abort);
         EXPECT_EQ(result.image, nullptr);
-        EXPECT_LT(returned - Clock::time_point(Clock::duration(abortedAt.load())), 100ms);
+        EXPECT_LT(returned - Clock::time_point(Clock::duration(abortedAt.load())),
+                  TestSupport::promptly(100ms));
         EXPECT_FALSE(stream->IsRunning());
     }
 }
@@ -65,7 +67,7 @@ TEST_F(AbortTest, AnAbortBeforeTheWaitStillEndsIt) {
     aborter.join();
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(stream->WaitFor(10.0).status, WaitStatus::Abort);
-    EXPECT_LT(Clock::now() - start, 100ms);
+    EXPECT_LT(Clock::now() - start, TestSupport::promptly(100ms));
 }
 
 TEST_F(AbortTest, LostFrameNotificationsComeFromTheCamerasThread) {
