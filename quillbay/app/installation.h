@@ -1,0 +1,11 @@
+// Where the kit is installed, as the kit reports it.
+#pragma once
+
+#include <filesystem>
+
+namespace Quillbay {
+
+// The kit's error (code 0x80000001) as an exception when the kit cannot say.
+std::filesystem::path InstallationDirectory();
+
+}  // namespace Quillbay

@@ -1,0 +1,354 @@
+// The main window over a real engine and the mock camera: the actions'
+// enable states in the engine's three states, what each action does, the
+// QML a workspace gets, and scripts that fail.
+#include "MainWindow.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenuBar>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QStatusBar>
+#include <QToolBar>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CreateActions.h"
+#include "ProcessingResultModel.h"
+#include "support/engine_recorder.h"
+#include "support/script_test.h"
+#include "test_support/files.h"
+#include "test_support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Quillbay;
+using namespace Quillbay::Test;
+using ::testing::HasSubstr;
+
+// Critical messages logged while the object lives.
+class CriticalLog {
+public:
+    CriticalLog() {
+        std::lock_guard lock(mutex_);
+        messages_.clear();
+        previous_ = qInstallMessageHandler(&CriticalLog::handle);
+    }
+    ~CriticalLog() { qInstallMessageHandler(previous_); }
+
+    std::vector<std::string> messages() const {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg) {
+            std::lock_guard lock(mutex_);
+            messages_.push_back(text.toStdString());
+        }
+    }
+
+    static inline std::mutex mutex_;
+    static inline std::vector<std::string> messages_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+const char* const kActionTexts[] = {"Acquire Single Image", "Start Acquisition", "Stop Acquisition",
+                                    "Reload Application",   "Create Script",     "Open Script",
+                                    "Open Workspace"};
+
+QAction* action(const MainWindow& window, const QString& text) {
+    for (QAction* candidate : window.findChildren<QAction*>()) {
+        if (candidate->text() == text) {
+            return candidate;
+        }
+    }
+    throw std::runtime_error("no action " + text.toStdString());
+}
+
+ActionFlags enabledActions(const MainWindow& window) {
+    std::vector<bool> enabled;
+    for (const char* text : kActionTexts) {
+        enabled.push_back(action(window, text)->isEnabled());
+    }
+    return {enabled[0], enabled[1], enabled[2], enabled[3], enabled[4], enabled[5], enabled[6]};
+}
+
+ProcessingResultModel& model(const MainWindow& window) {
+    return *window.findChild<ProcessingResultModel*>();
+}
+
+QQuickWidget& view(const MainWindow& window) {
+    return *qobject_cast<QQuickWidget*>(window.View());
+}
+
+template <class Condition>
+bool waitFor(Condition condition, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Dialogs that answer as the test says and record what they were asked.
+struct ScriptedDialogs {
+    QString createPath;
+    QString openPath;
+    bool overwrite = false;
+    int overwriteAsked = 0;
+    QStringList workspacesOpened;
+
+    Dialogs make() {
+        Dialogs dialogs;
+        dialogs.createScriptPath = [this](QWidget*) { return createPath; };
+        dialogs.openScriptPath = [this](QWidget*) { return openPath; };
+        dialogs.confirmOverwrite = [this](QWidget*) {
+            ++overwriteAsked;
+            return overwrite;
+        };
+        dialogs.openWorkspace = [this](const QString& script) { workspacesOpened << script; };
+        return dialogs;
+    }
+};
+
+QString qpath(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+using MainWindowTest = ScriptTest;
+
+TEST_F(MainWindowTest, WithoutAScriptOnlyCreateAndOpenScriptAreEnabled) {
+    ScriptedDialogs dialogs;
+    MainWindow window(QString(), dialogs.make());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), "Quillbay");
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(window.size(), QSize(800, 600));
+    EXPECT_EQ(window.statusBar()->currentMessage(), "Ready");
+    EXPECT_EQ(enabledActions(window), kNoScript);
+    EXPECT_EQ(window.centralWidget(), window.View());
+    EXPECT_TRUE(view(window).source().isEmpty());
+    EXPECT_EQ(
+        view(window).rootContext()->contextProperty("processingResultModel").value<QObject*>(),
+        &model(window));
+
+    EXPECT_EQ(action(window, "Start Acquisition")->toolTip(),
+              "Start Acquisition: starts continuous image acquisition.");
+    EXPECT_FALSE(action(window, "Acquire Single Image")->icon().isNull());
+    EXPECT_TRUE(action(window, "Exit")->toolTip() == "Exit");  // Qt's default: its text
+    QStringList menus;
+    for (QAction* menu : window.menuBar()->actions()) {
+        menus << menu->text();
+    }
+    EXPECT_EQ(menus, (QStringList{"File", "Edit", "Run"}));
+    QToolBar* toolbar = window.findChild<QToolBar*>("Main");
+    ASSERT_NE(toolbar, nullptr);
+    // Three acquisition actions, a separator, reload, a separator, the label.
+    EXPECT_EQ(toolbar->actions().size(), 7);
+}
+
+TEST_F(MainWindowTest, AScriptAtStartIsLoadedWithTheBuiltInDisplayWhenItsFolderHasNone) {
+    const fs::path script = workspace_.WriteScript();
+    MainWindow window(qpath(script), ScriptedDialogs().make());
+    EXPECT_EQ(enabledActions(window), kScriptLoaded);
+    EXPECT_EQ(view(window).source(), QUrl("qrc:/Display.qml"));
+    EXPECT_EQ(view(window).status(), QQuickWidget::Ready);
+    QLabel* label = window.findChild<QLabel*>("scriptLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), qpath(script.filename()));
+    EXPECT_EQ(label->toolTip(), qpath(script));
+}
+
+TEST_F(MainWindowTest, TheWorkspaceQmlIsPreferredOverTheBuiltInOne) {
+    EXPECT_EQ(WorkspaceQml(workspace_.folder(), false), QUrl("qrc:/Display.qml"));
+    EXPECT_EQ(WorkspaceQml(workspace_.folder(), true), QUrl("qrc:/Demo.qml"));
+    TestSupport::writeFile(workspace_.folder() / "qml" / "Display.qml",
+                           "import QtQuick 2.3\nRectangle { objectName: \"mine\" }\n");
+    EXPECT_EQ(WorkspaceQml(workspace_.folder(), false),
+              QUrl::fromLocalFile(qpath(workspace_.folder() / "qml" / "Display.qml")));
+    EXPECT_EQ(WorkspaceQml(workspace_.folder(), true), QUrl("qrc:/Demo.qml"));
+
+    MainWindow window(qpath(workspace_.WriteScript()), ScriptedDialogs().make());
+    ASSERT_NE(view(window).rootObject(), nullptr);
+    EXPECT_EQ(view(window).rootObject()->objectName(), "mine");
+}
+
+TEST_F(MainWindowTest, SingleImageFillsARowAndKeepsTheLoadedState) {
+    MainWindow window(
+        qpath(workspace_.WriteScript("return image, [(zrb.Point2D(3, 4), 'seen', "
+                                     "zrb.RectLT(1, 2, 5, 6)), (zrb.Point2D(7, 8), 'dot')]")),
+        ScriptedDialogs().make());
+    action(window, "Acquire Single Image")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage(), "Acquired single image...");
+    EXPECT_EQ(enabledActions(window), kScriptLoaded);
+    ProcessingResultModel& results = model(window);
+    ASSERT_EQ(results.rowCount(), 1);
+    auto* controller = qobject_cast<Zrb::UI::Quick::ImageController*>(
+        results.data(results.index(0), ProcessingResultModel::ImageRole).value<QObject*>());
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->Width(), ScriptWorkspace::kWidth);
+    auto* items = qobject_cast<SCResultModel*>(
+        results.data(results.index(0), ProcessingResultModel::SCResultModelRole).value<QObject*>());
+    ASSERT_EQ(items->rowCount(), 2);
+    EXPECT_EQ(items->data(items->index(0), SCResultModel::LabelRole), "seen");
+    EXPECT_EQ(items->data(items->index(0), SCResultModel::BoundingBoxRole).toRectF(),
+              QRectF(1, 2, 4, 4));
+}
+
+TEST_F(MainWindowTest, StartAndStopFollowTheEngineStates) {
+    ScriptWorkspace fast({.framesPerSecond = 100});
+    MainWindow window(qpath(fast.WriteScript()), ScriptedDialogs().make());
+    ProcessingResultModel& results = model(window);
+    action(window, "Start Acquisition")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage(), "Acquisition started...");
+    EXPECT_EQ(enabledActions(window), kAcquiring);
+    EXPECT_TRUE(results.acquisitionActive());
+    EXPECT_TRUE(waitFor([&] { return results.imageCount() >= 5 && results.rowCount() == 1; }));
+    EXPECT_GT(results.fpsSample(), 0.0);
+
+    action(window, "Stop Acquisition")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage(), "Acquisition stopped...");
+    EXPECT_EQ(enabledActions(window), kScriptLoaded);
+    EXPECT_FALSE(results.acquisitionActive());
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowWhileAcquiringStopsTheThread) {
+    auto window =
+        std::make_unique<MainWindow>(qpath(workspace_.WriteScript()), ScriptedDialogs().make());
+    action(*window, "Start Acquisition")->trigger();
+    ASSERT_TRUE(window->Engine().AcquisitionActive());
+    window.reset();
+}
+
+struct BadScript {
+    const char* name;
+    const char* processBody;
+    const char* classLines;
+    const char* pythonText;  // part of the logged message
+};
+
+class BadScriptTest : public ScriptTest, public ::testing::WithParamInterface<BadScript> {};
+
+TEST_P(BadScriptTest, EndsInACriticalLogAndTheWindowStaysUsable) {
+    const BadScript& bad = GetParam();
+    fs::path script = workspace_.WriteScript(bad.processBody, bad.classLines);
+    if (std::string(bad.name) == "syntax_error") {
+        TestSupport::writeFile(script, "import zrb\nclass ZrbVisionScript(:\n    pass\n");
+    } else if (std::string(bad.name) == "missing_class") {
+        TestSupport::writeFile(script, "import zrb\nclass Other:\n    pass\n");
+    }
+    CriticalLog log;
+    ScriptedDialogs dialogs;
+    MainWindow window(qpath(script), dialogs.make());
+    const bool loads = std::string(bad.name) == "process_garbage";
+    if (loads) {
+        EXPECT_EQ(enabledActions(window), kScriptLoaded);
+        action(window, "Acquire Single Image")->trigger();
+        EXPECT_EQ(model(window).rowCount(), 0);
+    } else {
+        EXPECT_EQ(enabledActions(window), kNoScript);
+    }
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_THAT(log.messages()[0], HasSubstr(bad.pythonText));
+
+    // Still usable: a good script opens.
+    dialogs.openPath = qpath(workspace_.WriteScript());
+    action(window, "Open Script")->trigger();
+    EXPECT_EQ(enabledActions(window), kScriptLoaded);
+    EXPECT_EQ(window.statusBar()->currentMessage(), "Script loaded...");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, BadScriptTest,
+    ::testing::Values(BadScript{"syntax_error", "return image, []", "demo = False", "SyntaxError"},
+                      BadScript{"missing_class", "return image, []", "demo = False",
+                                "ZrbVisionScript"},
+                      BadScript{"open_device_raising", "return image, []",
+                                "def open_device(self):\n    raise RuntimeError('no camera here')",
+                                "RuntimeError: no camera here"},
+                      BadScript{"process_garbage", "return 42", "demo = False", "TypeError"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, CreateScriptWritesLoadsAndShowsTheNewWorkspace) {
+    TestSupport::ScratchFolder scratch("quillbay-create");
+    ScriptedDialogs dialogs;
+    MainWindow window(QString(), dialogs.make());
+
+    dialogs.createPath.clear();  // cancelled
+    action(window, "Create Script")->trigger();
+    EXPECT_EQ(enabledActions(window), kNoScript);
+
+    const fs::path script = scratch / "fresh" / "zrb_vision_app.py";
+    dialogs.createPath = qpath(script);
+    action(window, "Create Script")->trigger();
+    EXPECT_EQ(dialogs.overwriteAsked, 0);
+    EXPECT_EQ(enabledActions(window), kScriptLoaded);
+    EXPECT_EQ(window.statusBar()->currentMessage(), "Script created & loaded...");
+    EXPECT_EQ(view(window).source(),
+              QUrl::fromLocalFile(qpath(scratch / "fresh" / "qml" / "Display.qml")));
+    EXPECT_EQ(view(window).status(), QQuickWidget::Ready);
+
+    action(window, "Open Workspace")->trigger();
+    EXPECT_EQ(dialogs.workspacesOpened, QStringList{qpath(script)});
+}
+
+TEST_F(MainWindowTest, CreateScriptDeclinedOrFailingChangesNothing) {
+    TestSupport::ScratchFolder scratch("quillbay-create");
+    TestSupport::writeFile(scratch / "notes.txt", "mine");
+    ScriptedDialogs dialogs;
+    MainWindow window(QString(), dialogs.make());
+    CriticalLog log;
+
+    dialogs.createPath = qpath(scratch / "zrb_vision_app.py");
+    dialogs.overwrite = false;
+    action(window, "Create Script")->trigger();
+    EXPECT_EQ(dialogs.overwriteAsked, 1);
+    EXPECT_EQ(TestSupport::folderEntries(scratch.path()), std::vector<std::string>{"notes.txt"});
+
+    fs::create_directories(scratch / "zrb_vision_app.py");  // cannot be written
+    dialogs.overwrite = true;
+    action(window, "Create Script")->trigger();
+    EXPECT_EQ(enabledActions(window), kNoScript);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0], "failed to write file, check access rights - " +
+                                     (scratch / "zrb_vision_app.py").string());
+}
+
+TEST_F(MainWindowTest, ADemoScriptGoesStraightToFullScreenAcquisition) {
+    const fs::path script = workspace_.WriteScript("return image, []", "demo = True");
+    MainWindow window(qpath(script), ScriptedDialogs().make());
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_NE(window.View(), nullptr);
+    EXPECT_TRUE(window.View()->isWindow());
+    EXPECT_TRUE(window.View()->isFullScreen());
+    EXPECT_EQ(view(window).source(), QUrl("qrc:/Demo.qml"));
+    EXPECT_EQ(enabledActions(window), kAcquiring);
+    EXPECT_TRUE(model(window).acquisitionActive());
+}
+
+TEST_F(MainWindowTest, ADemoScriptOpenedLaterTakesTheViewOutOfTheWindow) {
+    ScriptedDialogs dialogs;
+    MainWindow window(QString(), dialogs.make());
+    dialogs.openPath = qpath(workspace_.WriteScript("return image, []", "demo = True"));
+    action(window, "Open Script")->trigger();
+    EXPECT_EQ(window.centralWidget(), nullptr);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.View()->isFullScreen());
+    EXPECT_EQ(enabledActions(window), kAcquiring);
+}
+
+}  // namespace
