@@ -4,12 +4,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWidget>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <array>
@@ -130,6 +132,10 @@ public:
         view_->setParent(nullptr);
         view_->setWindowFlags(Qt::Window);
         view_->setAttribute(Qt::WA_DeleteOnClose);
+        // Without a window manager full screen alone leaves the size as is.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            view_->setGeometry(screen->geometry());
+        }
         view_->showFullScreen();
         model_.adjustCount(0);
         if (auto started = engine_->StartAcquisition(); !started) {
