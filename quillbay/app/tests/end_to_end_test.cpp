@@ -1,0 +1,208 @@
+// The script lab on its example workspace under a real X server (run under
+// xvfb-run -a): the example's QML with its images, boxes and labels, the
+// information bar during continuous acquisition at the camera's rate, the
+// demo mode and its Escape, and the program itself started on the example.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "MainWindow.h"
+#include "ProcessingResultModel.h"
+#include "support/engine_recorder.h"
+#include "support/python_setup.h"
+#include "test_support/files.h"
+#include "test_support/scratch_folder.h"
+#include "zrb/ui/ImageLabelItem.h"
+#include "zrb/ui/ImageViewItem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Quillbay;
+using namespace Quillbay::Test;
+
+const fs::path kExample = fs::path(ZR_BUILD_DIR) / "Examples" / "Quillbay" / "find_objects";
+
+QString qpath(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+template <class Condition>
+bool waitFor(Condition condition, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void trigger(const MainWindow& window, const QString& text) {
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == text) {
+            action->trigger();
+            return;
+        }
+    }
+    FAIL() << "no action " << text.toStdString();
+}
+
+ActionFlags enabledActions(const MainWindow& window) {
+    const char* const texts[] = {"Acquire Single Image", "Start Acquisition", "Stop Acquisition",
+                                 "Reload Application",   "Create Script",     "Open Script",
+                                 "Open Workspace"};
+    bool enabled[7] = {};
+    for (int i = 0; i < 7; ++i) {
+        for (QAction* action : window.findChildren<QAction*>()) {
+            if (action->text() == texts[i]) {
+                enabled[i] = action->isEnabled();
+            }
+        }
+    }
+    return {enabled[0], enabled[1], enabled[2], enabled[3], enabled[4], enabled[5], enabled[6]};
+}
+
+QQuickItem* root(const MainWindow& window) {
+    auto* view = qobject_cast<QQuickWidget*>(window.View());
+    return view ? view->rootObject() : nullptr;
+}
+
+// Items of type T in the visual tree below item (delegates have no QObject
+// parent there).
+template <class T>
+int countItems(QQuickItem* item) {
+    int count = qobject_cast<T*>(item) ? 1 : 0;
+    for (QQuickItem* child : item->childItems()) {
+        count += countItems<T>(child);
+    }
+    return count;
+}
+
+QString infoText(const MainWindow& window, const char* name) {
+    QObject* text = root(window)->findChild<QObject*>(name);
+    return text ? text->property("text").toString() : QStringLiteral("<none>");
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { skipReason_ = UseActivePyenvPython(); }
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            GTEST_SKIP() << "needs an X server: run under xvfb-run -a";
+        }
+        if (!skipReason_.empty()) {
+            GTEST_SKIP() << skipReason_;
+        }
+        ASSERT_TRUE(fs::exists(kExample / "find_objects.py")) << "build quillbay_example first";
+    }
+
+    static inline std::string skipReason_;
+};
+
+TEST_F(EndToEndTest, TheExampleShowsItsImagesBoxesLabelsAndStatistics) {
+    MainWindow window(qpath(kExample / "find_objects.py"));
+    ASSERT_NE(root(window), nullptr);
+    EXPECT_EQ(qobject_cast<QQuickWidget*>(window.View())->source(),
+              QUrl::fromLocalFile(qpath(kExample / "qml" / "Display.qml")));
+    EXPECT_EQ(enabledActions(window), kScriptLoaded);
+
+    trigger(window, "Acquire Single Image");
+    // The row's view, one box and one label per object found.
+    ASSERT_TRUE(waitFor([&] {
+        return countItems<Zrb::UI::Quick::ImageViewItem>(root(window)) == 1 &&
+               countItems<Zrb::UI::Quick::ImageLabelItem>(root(window)) == 8;
+    }));
+    auto& model = *window.findChild<ProcessingResultModel*>();
+    auto* items = qobject_cast<SCResultModel*>(
+        model.data(model.index(0), ProcessingResultModel::SCResultModelRole).value<QObject*>());
+    ASSERT_EQ(items->rowCount(), 4);
+    // Which image comes first depends on the camera's timing, not what is in each.
+    std::vector<std::string> labels;
+    for (int row = 0; row < 4; ++row) {
+        labels.push_back(
+            items->data(items->index(row), SCResultModel::LabelRole).toString().toStdString());
+    }
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"bar 60x16", "disc 21x21", "disc 45x45", "square 36x36"}));
+    EXPECT_EQ(infoText(window, "statistics"), "");
+
+    trigger(window, "Start Acquisition");
+    EXPECT_EQ(enabledActions(window), kAcquiring);
+    ASSERT_TRUE(waitFor([&] { return model.imageCount() >= 60; }, 15000));
+    // The script keeps up with the camera's 30 images per second.
+    EXPECT_GT(model.fpsSample(), 25.0);
+    const QString statistics = infoText(window, "statistics");
+    EXPECT_TRUE(QRegularExpression(R"(^Frames: \d+ @ \d+\.\d\d fps \(\d+\.\d MBytes/s\)$)")
+                    .match(statistics)
+                    .hasMatch())
+        << statistics.toStdString();
+
+    trigger(window, "Stop Acquisition");
+    EXPECT_EQ(enabledActions(window), kScriptLoaded);
+    EXPECT_TRUE(waitFor([&] { return infoText(window, "statistics").isEmpty(); }));
+}
+
+TEST_F(EndToEndTest, WithoutAScriptOnlyCreateAndOpenScriptAreEnabled) {
+    MainWindow window{QString()};
+    EXPECT_EQ(enabledActions(window), kNoScript);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(EndToEndTest, ADemoRunsFullScreenAndEscapeOrQQuits) {
+    for (const int key : {Qt::Key_Escape, Qt::Key_Q}) {
+        TestSupport::ScratchFolder scratch("quillbay-demo");
+        fs::copy(kExample, scratch.path(), fs::copy_options::recursive);
+        std::string script = TestSupport::readFile(scratch / "find_objects.py");
+        script.replace(script.find("    demo = False"), 16, "    demo = True");
+        // A module name of its own: the process has imported find_objects.
+        const fs::path demo = scratch / ("demo_objects_" + std::to_string(key) + ".py");
+        TestSupport::writeFile(demo, script);
+
+        MainWindow window(qpath(demo));
+        EXPECT_FALSE(window.isVisible());
+        auto* view = qobject_cast<QQuickWidget*>(window.View());
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->isFullScreen());
+        EXPECT_EQ(view->source(), QUrl::fromLocalFile(qpath(scratch / "qml" / "Demo.qml")));
+        auto& model = *window.findChild<ProcessingResultModel*>();
+        EXPECT_TRUE(model.acquisitionActive());
+        EXPECT_TRUE(waitFor([&] { return model.imageCount() >= 5; }));
+
+        QSignalSpy quit(view->engine(), &QQmlEngine::quit);
+        QTest::keyClick(view, static_cast<Qt::Key>(key));
+        EXPECT_TRUE(waitFor([&] { return quit.count() == 1; }, 2000)) << key;
+    }
+}
+
+TEST_F(EndToEndTest, TheProgramRunsTheExampleWithoutComplaint) {
+    QProcess program;
+    program.setWorkingDirectory(qpath(kExample));
+    program.start(QStringLiteral(ZR_APP_DIR "/Quillbay"), {qpath(kExample / "find_objects.py")});
+    ASSERT_TRUE(program.waitForStarted());
+    // One second of the restart pause, then loading and showing.
+    EXPECT_FALSE(program.waitForFinished(3000)) << program.readAllStandardError().toStdString();
+    program.terminate();
+    program.waitForFinished(5000);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_FALSE(errors.contains("Error")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(".qml:")) << errors.toStdString();
+}
+
+}  // namespace
