@@ -24,6 +24,7 @@
 #include "support/python_setup.h"
 #include "test_support/files.h"
 #include "test_support/scratch_folder.h"
+#include "window_probe.h"
 #include "zrb/ui/ImageLabelItem.h"
 #include "zrb/ui/ImageViewItem.h"
 
@@ -34,48 +35,6 @@ using namespace Quillbay;
 using namespace Quillbay::Test;
 
 const fs::path kExample = fs::path(ZR_BUILD_DIR) / "Examples" / "Quillbay" / "find_objects";
-
-QString qpath(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
-
-template <class Condition>
-bool waitFor(Condition condition, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void trigger(const MainWindow& window, const QString& text) {
-    for (QAction* action : window.findChildren<QAction*>()) {
-        if (action->text() == text) {
-            action->trigger();
-            return;
-        }
-    }
-    FAIL() << "no action " << text.toStdString();
-}
-
-ActionFlags enabledActions(const MainWindow& window) {
-    const char* const texts[] = {"Acquire Single Image", "Start Acquisition", "Stop Acquisition",
-                                 "Reload Application",   "Create Script",     "Open Script",
-                                 "Open Workspace"};
-    bool enabled[7] = {};
-    for (int i = 0; i < 7; ++i) {
-        for (QAction* action : window.findChildren<QAction*>()) {
-            if (action->text() == texts[i]) {
-                enabled[i] = action->isEnabled();
-            }
-        }
-    }
-    return {enabled[0], enabled[1], enabled[2], enabled[3], enabled[4], enabled[5], enabled[6]};
-}
 
 QQuickItem* root(const MainWindow& window) {
     auto* view = qobject_cast<QQuickWidget*>(window.View());
@@ -116,19 +75,19 @@ protected:
 };
 
 TEST_F(EndToEndTest, TheExampleShowsItsImagesBoxesLabelsAndStatistics) {
-    MainWindow window(qpath(kExample / "find_objects.py"));
+    MainWindow window(ToQString(kExample / "find_objects.py"));
     ASSERT_NE(root(window), nullptr);
     EXPECT_EQ(qobject_cast<QQuickWidget*>(window.View())->source(),
-              QUrl::fromLocalFile(qpath(kExample / "qml" / "Display.qml")));
-    EXPECT_EQ(enabledActions(window), kScriptLoaded);
+              QUrl::fromLocalFile(ToQString(kExample / "qml" / "Display.qml")));
+    EXPECT_EQ(EnabledActions(window), kScriptLoaded);
 
-    trigger(window, "Acquire Single Image");
+    FindAction(window, "Acquire Single Image")->trigger();
     // The row's view, one box and one label per object found.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(WaitFor([&] {
         return countItems<Zrb::UI::Quick::ImageViewItem>(root(window)) == 1 &&
                countItems<Zrb::UI::Quick::ImageLabelItem>(root(window)) == 8;
     }));
-    auto& model = *window.findChild<ProcessingResultModel*>();
+    auto& model = ResultModel(window);
     auto* items = qobject_cast<SCResultModel*>(
         model.data(model.index(0), ProcessingResultModel::SCResultModelRole).value<QObject*>());
     ASSERT_EQ(items->rowCount(), 4);
@@ -143,9 +102,9 @@ TEST_F(EndToEndTest, TheExampleShowsItsImagesBoxesLabelsAndStatistics) {
               (std::vector<std::string>{"bar 60x16", "disc 21x21", "disc 45x45", "square 36x36"}));
     EXPECT_EQ(infoText(window, "statistics"), "");
 
-    trigger(window, "Start Acquisition");
-    EXPECT_EQ(enabledActions(window), kAcquiring);
-    ASSERT_TRUE(waitFor([&] { return model.imageCount() >= 60; }, 15000));
+    FindAction(window, "Start Acquisition")->trigger();
+    EXPECT_EQ(EnabledActions(window), kAcquiring);
+    ASSERT_TRUE(WaitFor([&] { return model.imageCount() >= 60; }, 15000));
     // The script keeps up with the camera's 30 images per second.
     EXPECT_GT(model.fpsSample(), 25.0);
     const QString statistics = infoText(window, "statistics");
@@ -154,14 +113,14 @@ TEST_F(EndToEndTest, TheExampleShowsItsImagesBoxesLabelsAndStatistics) {
                     .hasMatch())
         << statistics.toStdString();
 
-    trigger(window, "Stop Acquisition");
-    EXPECT_EQ(enabledActions(window), kScriptLoaded);
-    EXPECT_TRUE(waitFor([&] { return infoText(window, "statistics").isEmpty(); }));
+    FindAction(window, "Stop Acquisition")->trigger();
+    EXPECT_EQ(EnabledActions(window), kScriptLoaded);
+    EXPECT_TRUE(WaitFor([&] { return infoText(window, "statistics").isEmpty(); }));
 }
 
 TEST_F(EndToEndTest, WithoutAScriptOnlyCreateAndOpenScriptAreEnabled) {
     MainWindow window{QString()};
-    EXPECT_EQ(enabledActions(window), kNoScript);
+    EXPECT_EQ(EnabledActions(window), kNoScript);
     EXPECT_TRUE(window.isVisible());
 }
 
@@ -175,26 +134,27 @@ TEST_F(EndToEndTest, ADemoRunsFullScreenAndEscapeOrQQuits) {
         const fs::path demo = scratch / ("demo_objects_" + std::to_string(key) + ".py");
         TestSupport::writeFile(demo, script);
 
-        MainWindow window(qpath(demo));
+        MainWindow window(ToQString(demo));
         EXPECT_FALSE(window.isVisible());
         auto* view = qobject_cast<QQuickWidget*>(window.View());
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(view->isFullScreen());
-        EXPECT_EQ(view->source(), QUrl::fromLocalFile(qpath(scratch / "qml" / "Demo.qml")));
-        auto& model = *window.findChild<ProcessingResultModel*>();
+        EXPECT_EQ(view->source(), QUrl::fromLocalFile(ToQString(scratch / "qml" / "Demo.qml")));
+        auto& model = ResultModel(window);
         EXPECT_TRUE(model.acquisitionActive());
-        EXPECT_TRUE(waitFor([&] { return model.imageCount() >= 5; }));
+        EXPECT_TRUE(WaitFor([&] { return model.imageCount() >= 5; }));
 
         QSignalSpy quit(view->engine(), &QQmlEngine::quit);
         QTest::keyClick(view, static_cast<Qt::Key>(key));
-        EXPECT_TRUE(waitFor([&] { return quit.count() == 1; }, 2000)) << key;
+        EXPECT_TRUE(WaitFor([&] { return quit.count() == 1; }, 2000)) << key;
     }
 }
 
 TEST_F(EndToEndTest, TheProgramRunsTheExampleWithoutComplaint) {
     QProcess program;
-    program.setWorkingDirectory(qpath(kExample));
-    program.start(QStringLiteral(ZR_APP_DIR "/Quillbay"), {qpath(kExample / "find_objects.py")});
+    program.setWorkingDirectory(ToQString(kExample));
+    program.start(QStringLiteral(ZR_APP_DIR "/Quillbay"),
+                  {ToQString(kExample / "find_objects.py")});
     ASSERT_TRUE(program.waitForStarted());
     // One second of the restart pause, then loading and showing.
     EXPECT_FALSE(program.waitForFinished(3000)) << program.readAllStandardError().toStdString();

@@ -26,6 +26,7 @@
 #include "support/script_test.h"
 #include "test_support/files.h"
 #include "test_support/scratch_folder.h"
+#include "window_probe.h"
 
 namespace {
 
@@ -62,46 +63,8 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
-const char* const kActionTexts[] = {"Acquire Single Image", "Start Acquisition", "Stop Acquisition",
-                                    "Reload Application",   "Create Script",     "Open Script",
-                                    "Open Workspace"};
-
-QAction* action(const MainWindow& window, const QString& text) {
-    for (QAction* candidate : window.findChildren<QAction*>()) {
-        if (candidate->text() == text) {
-            return candidate;
-        }
-    }
-    throw std::runtime_error("no action " + text.toStdString());
-}
-
-ActionFlags enabledActions(const MainWindow& window) {
-    std::vector<bool> enabled;
-    for (const char* text : kActionTexts) {
-        enabled.push_back(action(window, text)->isEnabled());
-    }
-    return {enabled[0], enabled[1], enabled[2], enabled[3], enabled[4], enabled[5], enabled[6]};
-}
-
-ProcessingResultModel& model(const MainWindow& window) {
-    return *window.findChild<ProcessingResultModel*>();
-}
-
 QQuickWidget& view(const MainWindow& window) {
     return *qobject_cast<QQuickWidget*>(window.View());
-}
-
-template <class Condition>
-bool waitFor(Condition condition, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 // Dialogs that answer as the test says and record what they were asked.
@@ -125,10 +88,6 @@ struct ScriptedDialogs {
     }
 };
 
-QString qpath(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
-
 using MainWindowTest = ScriptTest;
 
 TEST_F(MainWindowTest, WithoutAScriptOnlyCreateAndOpenScriptAreEnabled) {
@@ -139,17 +98,17 @@ TEST_F(MainWindowTest, WithoutAScriptOnlyCreateAndOpenScriptAreEnabled) {
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_EQ(window.size(), QSize(800, 600));
     EXPECT_EQ(window.statusBar()->currentMessage(), "Ready");
-    EXPECT_EQ(enabledActions(window), kNoScript);
+    EXPECT_EQ(EnabledActions(window), kNoScript);
     EXPECT_EQ(window.centralWidget(), window.View());
     EXPECT_TRUE(view(window).source().isEmpty());
     EXPECT_EQ(
         view(window).rootContext()->contextProperty("processingResultModel").value<QObject*>(),
-        &model(window));
+        &ResultModel(window));
 
-    EXPECT_EQ(action(window, "Start Acquisition")->toolTip(),
+    EXPECT_EQ(FindAction(window, "Start Acquisition")->toolTip(),
               "Start Acquisition: starts continuous image acquisition.");
-    EXPECT_FALSE(action(window, "Acquire Single Image")->icon().isNull());
-    EXPECT_TRUE(action(window, "Exit")->toolTip() == "Exit");  // Qt's default: its text
+    EXPECT_FALSE(FindAction(window, "Acquire Single Image")->icon().isNull());
+    EXPECT_TRUE(FindAction(window, "Exit")->toolTip() == "Exit");  // Qt's default: its text
     QStringList menus;
     for (QAction* menu : window.menuBar()->actions()) {
         menus << menu->text();
@@ -163,14 +122,14 @@ TEST_F(MainWindowTest, WithoutAScriptOnlyCreateAndOpenScriptAreEnabled) {
 
 TEST_F(MainWindowTest, AScriptAtStartIsLoadedWithTheBuiltInDisplayWhenItsFolderHasNone) {
     const fs::path script = workspace_.WriteScript();
-    MainWindow window(qpath(script), ScriptedDialogs().make());
-    EXPECT_EQ(enabledActions(window), kScriptLoaded);
+    MainWindow window(ToQString(script), ScriptedDialogs().make());
+    EXPECT_EQ(EnabledActions(window), kScriptLoaded);
     EXPECT_EQ(view(window).source(), QUrl("qrc:/Display.qml"));
     EXPECT_EQ(view(window).status(), QQuickWidget::Ready);
     QLabel* label = window.findChild<QLabel*>("scriptLabel");
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), qpath(script.filename()));
-    EXPECT_EQ(label->toolTip(), qpath(script));
+    EXPECT_EQ(label->text(), ToQString(script.filename()));
+    EXPECT_EQ(label->toolTip(), ToQString(script));
 }
 
 TEST_F(MainWindowTest, TheWorkspaceQmlIsPreferredOverTheBuiltInOne) {
@@ -179,23 +138,23 @@ TEST_F(MainWindowTest, TheWorkspaceQmlIsPreferredOverTheBuiltInOne) {
     TestSupport::writeFile(workspace_.folder() / "qml" / "Display.qml",
                            "import QtQuick 2.3\nRectangle { objectName: \"mine\" }\n");
     EXPECT_EQ(WorkspaceQml(workspace_.folder(), false),
-              QUrl::fromLocalFile(qpath(workspace_.folder() / "qml" / "Display.qml")));
+              QUrl::fromLocalFile(ToQString(workspace_.folder() / "qml" / "Display.qml")));
     EXPECT_EQ(WorkspaceQml(workspace_.folder(), true), QUrl("qrc:/Demo.qml"));
 
-    MainWindow window(qpath(workspace_.WriteScript()), ScriptedDialogs().make());
+    MainWindow window(ToQString(workspace_.WriteScript()), ScriptedDialogs().make());
     ASSERT_NE(view(window).rootObject(), nullptr);
     EXPECT_EQ(view(window).rootObject()->objectName(), "mine");
 }
 
 TEST_F(MainWindowTest, SingleImageFillsARowAndKeepsTheLoadedState) {
     MainWindow window(
-        qpath(workspace_.WriteScript("return image, [(zrb.Point2D(3, 4), 'seen', "
-                                     "zrb.RectLT(1, 2, 5, 6)), (zrb.Point2D(7, 8), 'dot')]")),
+        ToQString(workspace_.WriteScript("return image, [(zrb.Point2D(3, 4), 'seen', "
+                                         "zrb.RectLT(1, 2, 5, 6)), (zrb.Point2D(7, 8), 'dot')]")),
         ScriptedDialogs().make());
-    action(window, "Acquire Single Image")->trigger();
+    FindAction(window, "Acquire Single Image")->trigger();
     EXPECT_EQ(window.statusBar()->currentMessage(), "Acquired single image...");
-    EXPECT_EQ(enabledActions(window), kScriptLoaded);
-    ProcessingResultModel& results = model(window);
+    EXPECT_EQ(EnabledActions(window), kScriptLoaded);
+    ProcessingResultModel& results = ResultModel(window);
     ASSERT_EQ(results.rowCount(), 1);
     auto* controller = qobject_cast<Zrb::UI::Quick::ImageController*>(
         results.data(results.index(0), ProcessingResultModel::ImageRole).value<QObject*>());
@@ -211,25 +170,25 @@ TEST_F(MainWindowTest, SingleImageFillsARowAndKeepsTheLoadedState) {
 
 TEST_F(MainWindowTest, StartAndStopFollowTheEngineStates) {
     ScriptWorkspace fast({.framesPerSecond = 100});
-    MainWindow window(qpath(fast.WriteScript()), ScriptedDialogs().make());
-    ProcessingResultModel& results = model(window);
-    action(window, "Start Acquisition")->trigger();
+    MainWindow window(ToQString(fast.WriteScript()), ScriptedDialogs().make());
+    ProcessingResultModel& results = ResultModel(window);
+    FindAction(window, "Start Acquisition")->trigger();
     EXPECT_EQ(window.statusBar()->currentMessage(), "Acquisition started...");
-    EXPECT_EQ(enabledActions(window), kAcquiring);
+    EXPECT_EQ(EnabledActions(window), kAcquiring);
     EXPECT_TRUE(results.acquisitionActive());
-    EXPECT_TRUE(waitFor([&] { return results.imageCount() >= 5 && results.rowCount() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return results.imageCount() >= 5 && results.rowCount() == 1; }));
     EXPECT_GT(results.fpsSample(), 0.0);
 
-    action(window, "Stop Acquisition")->trigger();
+    FindAction(window, "Stop Acquisition")->trigger();
     EXPECT_EQ(window.statusBar()->currentMessage(), "Acquisition stopped...");
-    EXPECT_EQ(enabledActions(window), kScriptLoaded);
+    EXPECT_EQ(EnabledActions(window), kScriptLoaded);
     EXPECT_FALSE(results.acquisitionActive());
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowWhileAcquiringStopsTheThread) {
     auto window =
-        std::make_unique<MainWindow>(qpath(workspace_.WriteScript()), ScriptedDialogs().make());
-    action(*window, "Start Acquisition")->trigger();
+        std::make_unique<MainWindow>(ToQString(workspace_.WriteScript()), ScriptedDialogs().make());
+    FindAction(*window, "Start Acquisition")->trigger();
     ASSERT_TRUE(window->Engine().AcquisitionActive());
     window.reset();
 }
@@ -253,22 +212,22 @@ TEST_P(BadScriptTest, EndsInACriticalLogAndTheWindowStaysUsable) {
     }
     CriticalLog log;
     ScriptedDialogs dialogs;
-    MainWindow window(qpath(script), dialogs.make());
+    MainWindow window(ToQString(script), dialogs.make());
     const bool loads = std::string(bad.name) == "process_garbage";
     if (loads) {
-        EXPECT_EQ(enabledActions(window), kScriptLoaded);
-        action(window, "Acquire Single Image")->trigger();
-        EXPECT_EQ(model(window).rowCount(), 0);
+        EXPECT_EQ(EnabledActions(window), kScriptLoaded);
+        FindAction(window, "Acquire Single Image")->trigger();
+        EXPECT_EQ(ResultModel(window).rowCount(), 0);
     } else {
-        EXPECT_EQ(enabledActions(window), kNoScript);
+        EXPECT_EQ(EnabledActions(window), kNoScript);
     }
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_THAT(log.messages()[0], HasSubstr(bad.pythonText));
 
     // Still usable: a good script opens.
-    dialogs.openPath = qpath(workspace_.WriteScript());
-    action(window, "Open Script")->trigger();
-    EXPECT_EQ(enabledActions(window), kScriptLoaded);
+    dialogs.openPath = ToQString(workspace_.WriteScript());
+    FindAction(window, "Open Script")->trigger();
+    EXPECT_EQ(EnabledActions(window), kScriptLoaded);
     EXPECT_EQ(window.statusBar()->currentMessage(), "Script loaded...");
 }
 
@@ -289,21 +248,21 @@ TEST_F(MainWindowTest, CreateScriptWritesLoadsAndShowsTheNewWorkspace) {
     MainWindow window(QString(), dialogs.make());
 
     dialogs.createPath.clear();  // cancelled
-    action(window, "Create Script")->trigger();
-    EXPECT_EQ(enabledActions(window), kNoScript);
+    FindAction(window, "Create Script")->trigger();
+    EXPECT_EQ(EnabledActions(window), kNoScript);
 
     const fs::path script = scratch / "fresh" / "zrb_vision_app.py";
-    dialogs.createPath = qpath(script);
-    action(window, "Create Script")->trigger();
+    dialogs.createPath = ToQString(script);
+    FindAction(window, "Create Script")->trigger();
     EXPECT_EQ(dialogs.overwriteAsked, 0);
-    EXPECT_EQ(enabledActions(window), kScriptLoaded);
+    EXPECT_EQ(EnabledActions(window), kScriptLoaded);
     EXPECT_EQ(window.statusBar()->currentMessage(), "Script created & loaded...");
     EXPECT_EQ(view(window).source(),
-              QUrl::fromLocalFile(qpath(scratch / "fresh" / "qml" / "Display.qml")));
+              QUrl::fromLocalFile(ToQString(scratch / "fresh" / "qml" / "Display.qml")));
     EXPECT_EQ(view(window).status(), QQuickWidget::Ready);
 
-    action(window, "Open Workspace")->trigger();
-    EXPECT_EQ(dialogs.workspacesOpened, QStringList{qpath(script)});
+    FindAction(window, "Open Workspace")->trigger();
+    EXPECT_EQ(dialogs.workspacesOpened, QStringList{ToQString(script)});
 }
 
 TEST_F(MainWindowTest, CreateScriptDeclinedOrFailingChangesNothing) {
@@ -313,16 +272,16 @@ TEST_F(MainWindowTest, CreateScriptDeclinedOrFailingChangesNothing) {
     MainWindow window(QString(), dialogs.make());
     CriticalLog log;
 
-    dialogs.createPath = qpath(scratch / "zrb_vision_app.py");
+    dialogs.createPath = ToQString(scratch / "zrb_vision_app.py");
     dialogs.overwrite = false;
-    action(window, "Create Script")->trigger();
+    FindAction(window, "Create Script")->trigger();
     EXPECT_EQ(dialogs.overwriteAsked, 1);
     EXPECT_EQ(TestSupport::folderEntries(scratch.path()), std::vector<std::string>{"notes.txt"});
 
     fs::create_directories(scratch / "zrb_vision_app.py");  // cannot be written
     dialogs.overwrite = true;
-    action(window, "Create Script")->trigger();
-    EXPECT_EQ(enabledActions(window), kNoScript);
+    FindAction(window, "Create Script")->trigger();
+    EXPECT_EQ(EnabledActions(window), kNoScript);
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_EQ(log.messages()[0], "failed to write file, check access rights - " +
                                      (scratch / "zrb_vision_app.py").string());
@@ -330,25 +289,25 @@ TEST_F(MainWindowTest, CreateScriptDeclinedOrFailingChangesNothing) {
 
 TEST_F(MainWindowTest, ADemoScriptGoesStraightToFullScreenAcquisition) {
     const fs::path script = workspace_.WriteScript("return image, []", "demo = True");
-    MainWindow window(qpath(script), ScriptedDialogs().make());
+    MainWindow window(ToQString(script), ScriptedDialogs().make());
     EXPECT_FALSE(window.isVisible());
     ASSERT_NE(window.View(), nullptr);
     EXPECT_TRUE(window.View()->isWindow());
     EXPECT_TRUE(window.View()->isFullScreen());
     EXPECT_EQ(view(window).source(), QUrl("qrc:/Demo.qml"));
-    EXPECT_EQ(enabledActions(window), kAcquiring);
-    EXPECT_TRUE(model(window).acquisitionActive());
+    EXPECT_EQ(EnabledActions(window), kAcquiring);
+    EXPECT_TRUE(ResultModel(window).acquisitionActive());
 }
 
 TEST_F(MainWindowTest, ADemoScriptOpenedLaterTakesTheViewOutOfTheWindow) {
     ScriptedDialogs dialogs;
     MainWindow window(QString(), dialogs.make());
-    dialogs.openPath = qpath(workspace_.WriteScript("return image, []", "demo = True"));
-    action(window, "Open Script")->trigger();
+    dialogs.openPath = ToQString(workspace_.WriteScript("return image, []", "demo = True"));
+    FindAction(window, "Open Script")->trigger();
     EXPECT_EQ(window.centralWidget(), nullptr);
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(window.View()->isFullScreen());
-    EXPECT_EQ(enabledActions(window), kAcquiring);
+    EXPECT_EQ(EnabledActions(window), kAcquiring);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// What the main window suites read off a window: its actions' enable states
+// and its result model, and waiting while the event loop runs.
+#pragma once
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <filesystem>
+
+#include "MainWindow.h"
+#include "ProcessingResultModel.h"
+#include "quillbay/script_engine.h"
+
+namespace Quillbay::Test {
+
+// std::runtime_error when the window has no action of that text.
+QAction* FindAction(const MainWindow& window, const QString& text);
+
+// The seven actions in the order of the engine's flags.
+ActionFlags EnabledActions(const MainWindow& window);
+
+ProcessingResultModel& ResultModel(const MainWindow& window);
+
+QString ToQString(const std::filesystem::path& path);
+
+// Runs the event loop until condition holds; false after timeoutMs.
+template <class Condition>
+bool WaitFor(Condition condition, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+}  // namespace Quillbay::Test
