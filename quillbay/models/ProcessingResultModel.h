@@ -85,7 +85,9 @@ private:
         std::shared_ptr<const ProcessingResult> result;
     };
 
-    mutable std::mutex mutex_;
+    // Recursive: on the GUI thread, update hands items and images on with
+    // the lock held, and views that react at once may read the model.
+    mutable std::recursive_mutex mutex_;
     int rows_ = 0;
     std::vector<Entry> entries_;
 

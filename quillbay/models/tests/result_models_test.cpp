@@ -302,6 +302,18 @@ TEST(ProcessingResultModel, AcquisitionActiveSignalsOnlyOnChange) {
     EXPECT_FALSE(model.acquisitionActive());
 }
 
+TEST(ProcessingResultModel, ViewsReactingToAnUpdateInTheGuiThreadMayReadTheModel) {
+    ProcessingResultModel model;
+    model.update({makeResult()});
+    uint64_t seen = 99;
+    QObject::connect(itemsOf(model, 0), &SCResultModel::rowsInserted,
+                     [&] { seen = model.imageCount() + model.entryCount(); });
+    QObject::connect(controllerOf(model, 0), &ImageController::NotifyRefreshImage,
+                     [&] { (void)model.data(model.index(0), ProcessingResultModel::ImageRole); });
+    model.update({makeResult({makeItem(L"a", 1, 1)}, {7, 0, 0.0, 0})});
+    EXPECT_EQ(seen, 1u);  // the statistics of the previous result, one entry
+}
+
 TEST(ProcessingResultModel, UpdatesFromAWorkerQueueTheRowsAndFillThemOnceTheyExist) {
     ProcessingResultModel model;
     QSignalSpy inserted(&model, &ProcessingResultModel::rowsInserted);
