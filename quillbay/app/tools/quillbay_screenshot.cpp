@@ -1,10 +1,8 @@
 // Renders Quillbay under a real display for a visual check:
 //   quillbay_screenshot SCRIPT DEMO_SCRIPT OUTPUT_FOLDER
-// writes single.png (SCRIPT after Acquire Single Image, with the mouse
-// over the image), running.png (during continuous acquisition, with the
-// frame rate in the information bar) and demo.png (DEMO_SCRIPT in demo
-// mode, full screen). Run it with pyenv's Python first on PATH, as the
-// program finds Python the same way.
+// writes single.png (SCRIPT after Acquire Single Image), running.png (during continuous
+// acquisition, with the frame rate in the information bar) and demo.png (DEMO_SCRIPT in demo mode,
+// full screen). Run it with pyenv's Python first on PATH, as the program finds Python the same way.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
