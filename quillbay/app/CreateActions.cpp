@@ -109,17 +109,16 @@ public:
         }
     }
 
-    // A freshly loaded script: its QML, and a demo goes full screen at once.
-    void Loaded(const QString& status, bool fromMainWindow) {
+    // A script loaded from the window: its QML, and a demo takes the view
+    // out of the window to go full screen at once.
+    void Loaded(const QString& status) {
         ShowQml();
         window_.statusBar()->showMessage(status, kStatusMs);
         if (!engine_->IsDemo()) {
             return;
         }
-        if (fromMainWindow && view_) {
-            window_.takeCentralWidget();
-            window_.hide();
-        }
+        window_.takeCentralWidget();
+        window_.hide();
         EnterDemo();
     }
 
@@ -219,7 +218,7 @@ private:
             logCritical(loaded.error().message);
             return;
         }
-        Loaded(status, true);
+        Loaded(status);
     }
 
     MainWindow& window_;
