@@ -113,9 +113,14 @@ TEST_F(EndToEndTest, TheExampleShowsItsImagesBoxesLabelsAndStatistics) {
                     .hasMatch())
         << statistics.toStdString();
 
+    // While acquiring, the bar shows the position only.
+    model.setHoverData({10.7, 20.2}, {12.4, 200.6}, 0);
+    EXPECT_EQ(infoText(window, "hover"), "Position (10, 20)");
+
     FindAction(window, "Stop Acquisition")->trigger();
     EXPECT_EQ(EnabledActions(window), kScriptLoaded);
     EXPECT_TRUE(WaitFor([&] { return infoText(window, "statistics").isEmpty(); }));
+    EXPECT_EQ(infoText(window, "hover"), "Position (10, 20) Pixel: (12, 201)");
 }
 
 TEST_F(EndToEndTest, WithoutAScriptOnlyCreateAndOpenScriptAreEnabled) {
