@@ -127,3 +127,32 @@ macro(zr_add_module_parts)
     endif()
   endforeach()
 endmacro()
+
+# zr_rasterise_icons(<pngs-var> <qrc-var> <name>:<width>:<height>...): the
+# drawings icons/<name>.svg of the current folder, rasterised at build time
+# into <build>/icons/<name>.png. <pngs-var> gets the files, <qrc-var> the
+# resource entries that name them "<name>.png" (relative to the build folder).
+function(zr_rasterise_icons pngs_var qrc_var)
+  find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/icons)
+  set(pngs "")
+  set(entries "")
+  foreach(entry ${ARGN})
+    string(REPLACE ":" ";" entry ${entry})
+    list(GET entry 0 icon)
+    list(GET entry 1 width)
+    list(GET entry 2 height)
+    set(svg ${CMAKE_CURRENT_SOURCE_DIR}/icons/${icon}.svg)
+    set(png ${dir}/${icon}.png)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${RSVG_CONVERT} -w ${width} -h ${height} -o ${png} ${svg}
+      DEPENDS ${svg}
+      COMMENT "Rasterising ${icon}.svg"
+      VERBATIM)
+    list(APPEND pngs ${png})
+    string(APPEND entries "    <file alias=\"${icon}.png\">icons/${icon}.png</file>\n")
+  endforeach()
+  set(${pngs_var} ${pngs} PARENT_SCOPE)
+  set(${qrc_var} ${entries} PARENT_SCOPE)
+endfunction()
