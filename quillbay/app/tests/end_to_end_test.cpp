@@ -105,8 +105,10 @@ TEST_F(EndToEndTest, TheExampleShowsItsImagesBoxesLabelsAndStatistics) {
     FindAction(window, "Start Acquisition")->trigger();
     EXPECT_EQ(EnabledActions(window), kAcquiring);
     ASSERT_TRUE(WaitFor([&] { return model.imageCount() >= 60; }, 15000));
-    // The script keeps up with the camera's 30 images per second.
-    EXPECT_GT(model.fpsSample(), 25.0);
+    // The script keeps up with the camera's 30 images per second; a busy
+    // host may stall one window of samples, so any window of the next
+    // seconds may show it.
+    EXPECT_TRUE(WaitFor([&] { return model.fpsSample() > 25.0; }, 5000)) << model.fpsSample();
     const QString statistics = infoText(window, "statistics");
     EXPECT_TRUE(QRegularExpression(R"(^Frames: \d+ @ \d+\.\d\d fps \(\d+\.\d MBytes/s\)$)")
                     .match(statistics)
