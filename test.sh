@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./test.sh: build everything and run every test with ctest: the release
 # build (GUI tests headless under a virtual X server), the non-GUI code under
-# AddressSanitizer + UBSan, and the threaded code under ThreadSanitizer.
+# AddressSanitizer + UBSan, the threaded code under ThreadSanitizer (the
+# suites that drive Qt in a build of their own), and the fuzz targets briefly.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 JOBS="$(nproc)"
@@ -28,6 +29,15 @@ cmake -S "$ROOT" -B "$ROOT/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DZR_SANITIZE=thread -DZR_BUILD_GUI=OFF -DZR_BUILD_BENCH=OFF >/dev/null
 cmake --build "$ROOT/build/tsan"
 TSAN_OPTIONS=halt_on_error=1 run_ctest "$ROOT/build/tsan" -L threads
+
+echo "== ThreadSanitizer, threaded suites that drive Qt"
+# Qt is not instrumented: these suites carry suppressions for its own event
+# queues, so the hand-over between our threads is still checked.
+cmake -S "$ROOT" -B "$ROOT/build/tsan-gui" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DZR_SANITIZE=thread -DZR_BUILD_BENCH=OFF >/dev/null
+cmake --build "$ROOT/build/tsan-gui" --target quillbay_models_test quillbay_main_window_test
+TSAN_OPTIONS=halt_on_error=1 run_ctest "$ROOT/build/tsan-gui" -L threads \
+  -R '^quillbay_(models|main_window)_test'
 
 echo "== libFuzzer targets, brief runs over their seeds"
 CC=clang-14 CXX=clang++-14 cmake -S "$ROOT" -B "$ROOT/build/fuzz" -G Ninja \
