@@ -58,13 +58,13 @@ enum ActionId {
     kActionCount
 };
 
-struct ActionSpec {
+struct ActionDefinition {
     const char* text;
     const char* icon;
     const char* description;
 };
 
-constexpr std::array<ActionSpec, kActionCount> kActions = {{
+constexpr std::array<ActionDefinition, kActionCount> kActions = {{
     {"Acquire Single Image", ":/snap.png",
      "starts the acquisition waits for exactly one image and stops the acquisition again."},
     {"Start Acquisition", ":/grabStart.png", "starts continuous image acquisition."},
@@ -250,14 +250,14 @@ std::unique_ptr<ScriptEngine> CreateActions(MainWindow& window, const QString& s
     // Shared by the actions' handlers and the engine's state callback.
     auto bench = std::make_shared<Workbench>(window, *model, *view);
     for (int id = 0; id < kActionCount; ++id) {
-        const ActionSpec& spec = kActions[static_cast<std::size_t>(id)];
-        auto* action = new QAction(QString::fromLatin1(spec.text), &window);
-        if (spec.icon) {
-            action->setIcon(QIcon(QString::fromLatin1(spec.icon)));
+        const ActionDefinition& definition = kActions[static_cast<std::size_t>(id)];
+        auto* action = new QAction(QString::fromLatin1(definition.text), &window);
+        if (definition.icon) {
+            action->setIcon(QIcon(QString::fromLatin1(definition.icon)));
         }
-        if (spec.description) {
-            action->setToolTip(QString::fromLatin1(spec.text) + ": " +
-                               QString::fromLatin1(spec.description));
+        if (definition.description) {
+            action->setToolTip(QString::fromLatin1(definition.text) + ": " +
+                               QString::fromLatin1(definition.description));
         }
         bench->actions[static_cast<std::size_t>(id)] = action;
     }
