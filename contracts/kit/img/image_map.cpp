@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "byte_row_gather.h"
 #include "zrbBase/exception.h"
 
 namespace Contracts::Kit {
@@ -43,17 +44,19 @@ std::unique_ptr<Image> createImageMap(const Image& source, const ZRCImgRect& are
         for (std::size_t i = 0; i < columns.size(); ++i) {
             columnOffsets[i] = columns[i] * from.xinc;
         }
+        if (sample == 1 && from.xinc == 1) {
+            // Side-by-side bytes: the common case of a display at screen size.
+            const ByteRowGather gather(columnOffsets, source.width());
+            for (int32_t y = 0; y < newHeight; ++y) {
+                gather.gather(from.at(0, rows[y]), to.at(0, y));
+            }
+            continue;
+        }
         for (int32_t y = 0; y < newHeight; ++y) {
             const std::byte* sourceRow = from.at(0, rows[y]);
             std::byte* targetRow = to.at(0, y);
-            if (sample == 1) {
-                for (int32_t x = 0; x < newWidth; ++x) {
-                    targetRow[x] = sourceRow[columnOffsets[x]];
-                }
-            } else {
-                for (int32_t x = 0; x < newWidth; ++x) {
-                    std::memcpy(targetRow + x * to.xinc, sourceRow + columnOffsets[x], sample);
-                }
+            for (int32_t x = 0; x < newWidth; ++x) {
+                std::memcpy(targetRow + x * to.xinc, sourceRow + columnOffsets[x], sample);
             }
         }
     }

@@ -213,6 +213,76 @@ TEST(ImageMapTest, HasTheRequestedSizeAndPicksNearestSourcePixels) {
     }
 }
 
+// Every map pixel is the source pixel nearest to its centre, whatever path
+// the resampler takes: shuffled runs of 16 (down to a quarter of the size),
+// byte by byte (smaller still, runs at the right edge of a row, tails,
+// interleaved planes, wider samples).
+TEST(ImageMapTest, EveryPixelIsTheNearestSourcePixel) {
+    struct Case {
+        const char* name;
+        uint32_t layout;
+        int32_t planes;
+        uint32_t dataType;
+        ZRCImgRect area;
+        int32_t width, height;
+    };
+    constexpr int32_t kWidth = 300;
+    constexpr int32_t kHeight = 24;
+    const ZRCImgRect all{0, 0, kWidth - 1, kHeight - 1};
+    for (const Case c : {
+             Case{"a third", 0, 1, ZRCIMG_DT_UINT8, all, 100, 8},
+             Case{"a quarter", 0, 1, ZRCIMG_DT_UINT8, all, 75, 6},
+             Case{"a fifth", 0, 1, ZRCIMG_DT_UINT8, all, 60, 5},
+             Case{"enlarged", 0, 1, ZRCIMG_DT_UINT8, {10, 3, 109, 12}, 250, 20},
+             Case{"same size, odd tail", 0, 1, ZRCIMG_DT_UINT8, {1, 0, 283, 23}, 283, 24},
+             Case{"right edge",
+                  ZRCIMG_LAYOUT_BOTTOM_UP,
+                  1,
+                  ZRCIMG_DT_UINT8,
+                  {250, 5, 299, 9},
+                  40,
+                  5},
+             Case{"one run and a tail", 0, 1, ZRCIMG_DT_UINT8, {7, 0, 60, 23}, 17, 3},
+             Case{"three planes", 0, 3, ZRCIMG_DT_UINT8, all, 97, 7},
+             Case{"interleaved", ZRCIMG_LAYOUT_INTERLEAVED, 3, ZRCIMG_DT_UINT8, all, 97, 7},
+             Case{"16-bit", 0, 1, ZRCIMG_DT_UINT16, all, 97, 7},
+         }) {
+        SCOPED_TRACE(c.name);
+        Handle source;
+        ASSERT_EQ(ZRCImgCreate(kWidth, kHeight, c.planes, c.dataType, c.layout, source.out()), 0);
+        const int32_t bytes = ZRCImgBitsPerPixel(c.dataType) / 8;
+        std::vector<std::vector<uint8_t>> planes;
+        for (int32_t p = 0; p < c.planes; ++p) {
+            std::vector<uint8_t> samples(static_cast<size_t>(kWidth) * kHeight * bytes);
+            for (size_t i = 0; i < samples.size(); ++i) {
+                samples[i] = static_cast<uint8_t>((i * 2654435761u) >> (13 + p));
+            }
+            ASSERT_EQ(ZRCImgWritePlane(source.get(), p, samples.data(), bytes, kWidth * bytes), 0);
+            planes.push_back(std::move(samples));
+        }
+        Handle map;
+        ASSERT_NE(ZRCImgCreateImageMap(source.get(), &c.area, c.width, c.height, map.out()), 0);
+        const auto pick = [](int32_t first, int32_t last, int32_t newCount, int32_t i) {
+            return first + (2 * i + 1) * (last - first + 1) / (2 * newCount);
+        };
+        for (int32_t p = 0; p < c.planes; ++p) {
+            std::vector<uint8_t> pixels(static_cast<size_t>(c.width) * c.height * bytes);
+            ASSERT_EQ(ZRCImgReadPlane(map.get(), p, pixels.data(), bytes, c.width * bytes), 0);
+            int mismatches = 0;
+            for (int32_t y = 0; y < c.height; ++y) {
+                for (int32_t x = 0; x < c.width; ++x) {
+                    const int32_t sx = pick(c.area.left, c.area.right, c.width, x);
+                    const int32_t sy = pick(c.area.top, c.area.bottom, c.height, y);
+                    const uint8_t* expected = &planes[p][(sy * kWidth + sx) * bytes];
+                    const uint8_t* actual = &pixels[(y * c.width + x) * bytes];
+                    mismatches += std::memcmp(expected, actual, bytes) != 0;
+                }
+            }
+            EXPECT_EQ(mismatches, 0) << "plane " << p;
+        }
+    }
+}
+
 TEST(ImageMapTest, RejectsAreasOutsideTheImageAndEmptySizes) {
     Handle source = rampImage();
     for (const MapCase c : {MapCase{{-1, 0, 3, 3}, 2, 2}, MapCase{{0, 0, 16, 7}, 2, 2},
