@@ -127,14 +127,15 @@ bool ConvertToArgb(const Image& image, std::vector<uint8_t>& buffer) {
         readers.emplace_back(image, p);
     }
     std::vector<uint8_t> scratch(w * readers.size());
-    std::vector<uint32_t> packed(w);
+    // The buffer's allocation is aligned for any fundamental type, and every
+    // row is a whole number of pixels.
+    auto* pixels = reinterpret_cast<uint32_t*>(buffer.data());
     for (int32_t y = 0; y < height; ++y) {
         // Red, green, blue from planes 0, 1, 2; a single plane in all three.
         const uint8_t* red = readers[0].Row(y, scratch.data());
         const uint8_t* green = readers.size() == 1 ? red : readers[1].Row(y, scratch.data() + w);
         const uint8_t* blue = readers.size() == 1 ? red : readers[2].Row(y, scratch.data() + 2 * w);
-        packRow(red, green, blue, packed.data(), w);
-        std::memcpy(buffer.data() + static_cast<std::size_t>(y) * w * 4, packed.data(), w * 4);
+        packRow(red, green, blue, pixels + static_cast<std::size_t>(y) * w, w);
     }
     return true;
 }
