@@ -6,6 +6,8 @@
 //    8-bit planes) in an 800 x 600 view, in Image and in Viewport mode, and
 //    the ratio of the two (medians); Viewport mode must be at least 8 times
 //    faster.
+//    Then where the time goes: the kit's resample, the conversion and the
+//    paint of each mode timed on their own.
 // 2. A producer thread feeds one controller 1,000 images a second for three
 //    seconds while three views in a shown window display it: uploads and
 //    paints per view, the longest time the GUI thread spent on one event
@@ -32,6 +34,7 @@
 #include "zrb/image.h"
 #include "zrb/kit_handle.h"
 #include "zrb/ui/ImageController.h"
+#include "zrb/ui/ImageViewDispatcher.h"
 #include "zrb/ui/ImageViewItem.h"
 
 namespace {
@@ -121,44 +124,122 @@ public:
     int uploads = 0;
 };
 
-double MillisecondsPerRefresh(UploadMode mode, int planes) {
-    ImageController controller;
-    ImageViewItem view;
-    view.setSize({800, 600});
-    view.SetUploadMode(static_cast<int>(mode));
-    view.SetImage(&controller);
-    controller.Refresh(MakeImage(2448, 2048, planes, 0));
-    QImage screen(800, 600, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&screen);
-    const auto once = [&] {
-        view.Refresh();
-        view.paint(&painter);
-    };
-    once();  // buffers allocated
-    // The median of single runs: the cores are shared, so outliers are
-    // someone else's work.
-    const int rounds = mode == UploadMode::Image ? 40 : 200;
+// The median of single runs: the cores are shared, so outliers are someone
+// else's work.
+double Median(std::vector<double> times) {
+    const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    return *middle;
+}
+
+template <class Work>
+double MedianMilliseconds(int rounds, Work&& work) {
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
         const auto start = Clock::now();
-        once();
+        work();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    std::nth_element(times.begin(), times.begin() + rounds / 2, times.end());
-    return times[static_cast<std::size_t>(rounds / 2)];
+    return Median(std::move(times));
+}
+
+// One view on a controller holding a fixed image, painting into a screen of
+// its size.
+class RefreshedView {
+public:
+    RefreshedView(UploadMode mode, const std::shared_ptr<Zrb::Image>& image)
+        : screen_(800, 600, QImage::Format_ARGB32_Premultiplied), painter_(&screen_) {
+        view_.setSize({800, 600});
+        view_.SetUploadMode(static_cast<int>(mode));
+        view_.SetImage(&controller_);
+        controller_.Refresh(image);
+        Once();  // buffers allocated
+    }
+
+    void Once() {
+        view_.Refresh();
+        view_.paint(&painter_);
+    }
+
+private:
+    ImageController controller_;
+    ImageViewItem view_;
+    QImage screen_;
+    QPainter painter_;
+};
+
+// Medians of Image and Viewport mode, run in turns so that a busy spell of
+// the machine falls on both.
+std::pair<double, double> MillisecondsPerRefresh(int planes) {
+    const auto image = MakeImage(2448, 2048, planes, 0);
+    RefreshedView whole(UploadMode::Image, image);
+    RefreshedView visible(UploadMode::Viewport, image);
+    constexpr int kTurns = 40;
+    constexpr int kViewportPerTurn = 5;
+    std::vector<double> wholeTimes;
+    std::vector<double> visibleTimes;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        wholeTimes.push_back(MedianMilliseconds(1, [&] { whole.Once(); }));
+        for (int i = 0; i < kViewportPerTurn; ++i) {
+            visibleTimes.push_back(MedianMilliseconds(1, [&] { visible.Once(); }));
+        }
+    }
+    return {Median(wholeTimes), Median(visibleTimes)};
+}
+
+// The steps of one Refresh plus paint, each on its own, with the view's
+// rectangles of the first part: 2448 x 2048 fitted into 800 x 600 is drawn
+// at (41.4, 0) in 717.2 x 600, so Viewport mode resamples to 717 x 600.
+void Stages(int planes) {
+    const auto image = MakeImage(2448, 2048, planes, 0);
+    const QRectF target(800.0 * 0.5 - 2448.0 * 600.0 / 2048.0 * 0.5, 0.0, 2448.0 * 600.0 / 2048.0,
+                        600.0);
+    const int32_t width = static_cast<int32_t>(target.width());
+    QImage screen(800, 600, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&screen);
+    const auto paint = [&](std::vector<uint8_t>& buffer, int32_t w, int32_t h, QRectF source) {
+        const QImage view(buffer.data(), w, h, w * 4, QImage::Format_RGB32);
+        painter.drawImage(target, view, source);
+    };
+
+    std::vector<uint8_t> whole(2448u * 2048u * 4u);
+    const double imageConvert =
+        MedianMilliseconds(40, [&] { Zrb::UI::Private::ConvertToArgb(*image, whole); });
+    const double imagePaint = MedianMilliseconds(40, [&] {
+        paint(whole, 2448, 2048, {0, 0, 2448, 2048});
+    });
+
+    std::shared_ptr<Zrb::Image> map;
+    const double resample = MedianMilliseconds(200, [&] {
+        map = image->CreateImageMap({0, 0, 2447, 2047}, width, 600);
+    });
+    std::vector<uint8_t> visible(static_cast<std::size_t>(width) * 600u * 4u);
+    const double viewportConvert =
+        MedianMilliseconds(200, [&] { Zrb::UI::Private::ConvertToArgb(*map, visible); });
+    const double viewportPaint = MedianMilliseconds(200, [&] {
+        paint(visible, width, 600, {0.0, 0.0, 1.0 * width, 600});
+    });
+    std::printf(
+        "  %-22s Image: convert %.3f, paint %.3f; Viewport: resample %.3f, convert "
+        "%.3f, paint %.3f ms\n",
+        planes == 1 ? "mono 8-bit" : "three 8-bit planes", imageConvert, imagePaint, resample,
+        viewportConvert, viewportPaint);
 }
 
 bool RefreshCost() {
     bool ok = true;
     std::printf("Refresh + paint, 2448 x 2048 in 800 x 600 (panorama)\n");
     for (int planes : {1, 3}) {
-        const double image = MillisecondsPerRefresh(UploadMode::Image, planes);
-        const double viewport = MillisecondsPerRefresh(UploadMode::Viewport, planes);
+        const auto [image, viewport] = MillisecondsPerRefresh(planes);
         const double ratio = image / viewport;
         std::printf("  %-22s Image %8.3f ms   Viewport %7.3f ms   ratio %5.1f%s\n",
                     planes == 1 ? "mono 8-bit" : "three 8-bit planes", image, viewport, ratio,
                     ratio >= 8.0 ? "" : "   (below 8)");
         ok = ok && ratio >= 8.0;
+    }
+    std::printf("Where the time goes\n");
+    for (int planes : {1, 3}) {
+        Stages(planes);
     }
     return ok;
 }
