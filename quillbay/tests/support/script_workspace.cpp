@@ -2,34 +2,27 @@
 
 #include <atomic>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+
+#include "test_support/files.h"
 
 namespace Quillbay::Test {
 
 namespace {
 
-constexpr std::string_view kScriptHead = R"(import zrb
-from typing import List, Optional, Tuple
-
-
-class ZrbVisionScript:
-)";
-
-constexpr std::string_view kScriptMethods = R"(    def __init__(self):
-        pass
-
-    def open_device(self) -> zrb.GenICamDevice:
-        discovery = zrb.DeviceFactory.discover_from_root(
-            zrb.DiscoverFlags.IgnoreVins | zrb.DiscoverFlags.IncludeMockTL)
-        return zrb.DeviceFactory.open(discovery[0].access_token, zrb.AcquisitionStack.GenTL)
-
-    def open_stream(self, device: zrb.GenICamDevice) -> zrb.ImageStream:
-        stream = device.stream(zrb.ImageStream)
-        stream.register_managed_flow_set_pool(6)
-        return stream
-
-    def process(self, image: zrb.Image) -> Tuple[zrb.Image, List[Tuple[zrb.Point2D, str, Optional[zrb.RectLT]]]]:
-)";
+// The template a new workspace gets, up to the line that opens process.
+const std::string& TemplateHead() {
+    static const std::string head = [] {
+        const std::string text = TestSupport::readFile(QUILLBAY_TEMPLATE_SCRIPT);
+        const std::size_t process = text.find("    def process(");
+        if (process == std::string::npos) {
+            throw std::runtime_error("no process method in " QUILLBAY_TEMPLATE_SCRIPT);
+        }
+        return text.substr(0, text.find('\n', process) + 1);
+    }();
+    return head;
+}
 
 std::string Indented(std::string_view lines, std::string_view indent) {
     std::istringstream input{std::string(lines)};
@@ -69,8 +62,7 @@ std::filesystem::path ScriptWorkspace::WriteScript(std::string_view processBody,
     static std::atomic<int> scripts{0};
     const std::filesystem::path file =
         folder() / ("vision_script_" + std::to_string(++scripts) + ".py");
-    std::string text(kScriptHead);
-    text += kScriptMethods;
+    std::string text = TemplateHead();
     text += Indented(processBody, "        ");
     text += "\n";
     text += Indented(classLines, "    ");
