@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -83,10 +82,12 @@ TEST_F(EndToEndTest, TheExampleShowsItsImagesBoxesLabelsAndStatistics) {
 
     FindAction(window, "Acquire Single Image")->trigger();
     // The row's view, one box and one label per object found.
-    ASSERT_TRUE(WaitFor([&] {
-        return countItems<Zrb::UI::Quick::ImageViewItem>(root(window)) == 1 &&
-               countItems<Zrb::UI::Quick::ImageLabelItem>(root(window)) == 8;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return countItems<Zrb::UI::Quick::ImageViewItem>(root(window)) == 1 &&
+                   countItems<Zrb::UI::Quick::ImageLabelItem>(root(window)) == 8;
+        },
+        10000));
     auto& model = ResultModel(window);
     auto* items = qobject_cast<SCResultModel*>(
         model.data(model.index(0), ProcessingResultModel::SCResultModelRole).value<QObject*>());
@@ -104,11 +105,12 @@ TEST_F(EndToEndTest, TheExampleShowsItsImagesBoxesLabelsAndStatistics) {
 
     FindAction(window, "Start Acquisition")->trigger();
     EXPECT_EQ(EnabledActions(window), kAcquiring);
-    ASSERT_TRUE(WaitFor([&] { return model.imageCount() >= 60; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.imageCount() >= 60; }, 15000));
     // The script keeps up with the camera's 30 images per second; a busy
     // host may stall one window of samples, so any window of the next
     // seconds may show it.
-    EXPECT_TRUE(WaitFor([&] { return model.fpsSample() > 25.0; }, 5000)) << model.fpsSample();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.fpsSample() > 25.0; }, 5000))
+        << model.fpsSample();
     const QString statistics = infoText(window, "statistics");
     EXPECT_TRUE(QRegularExpression(R"(^Frames: \d+ @ \d+\.\d\d fps \(\d+\.\d MBytes/s\)$)")
                     .match(statistics)
@@ -121,7 +123,7 @@ TEST_F(EndToEndTest, TheExampleShowsItsImagesBoxesLabelsAndStatistics) {
 
     FindAction(window, "Stop Acquisition")->trigger();
     EXPECT_EQ(EnabledActions(window), kScriptLoaded);
-    EXPECT_TRUE(WaitFor([&] { return infoText(window, "statistics").isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return infoText(window, "statistics").isEmpty(); }, 10000));
     EXPECT_EQ(infoText(window, "hover"), "Position (10, 20) Pixel: (12, 201)");
 }
 
@@ -149,11 +151,11 @@ TEST_F(EndToEndTest, ADemoRunsFullScreenAndEscapeOrQQuits) {
         EXPECT_EQ(view->source(), QUrl::fromLocalFile(ToQString(scratch / "qml" / "Demo.qml")));
         auto& model = ResultModel(window);
         EXPECT_TRUE(model.acquisitionActive());
-        EXPECT_TRUE(WaitFor([&] { return model.imageCount() >= 5; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.imageCount() >= 5; }, 10000));
 
         QSignalSpy quit(view->engine(), &QQmlEngine::quit);
         QTest::keyClick(view, static_cast<Qt::Key>(key));
-        EXPECT_TRUE(WaitFor([&] { return quit.count() == 1; }, 2000)) << key;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return quit.count() == 1; }, 2000)) << key;
     }
 }
 

@@ -8,13 +8,13 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
 #include <mutex>
 #include <string>
@@ -176,7 +176,8 @@ TEST_F(MainWindowTest, StartAndStopFollowTheEngineStates) {
     EXPECT_EQ(window.statusBar()->currentMessage(), "Acquisition started...");
     EXPECT_EQ(EnabledActions(window), kAcquiring);
     EXPECT_TRUE(results.acquisitionActive());
-    EXPECT_TRUE(WaitFor([&] { return results.imageCount() >= 5 && results.rowCount() == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return results.imageCount() >= 5 && results.rowCount() == 1; }, 10000));
     EXPECT_GT(results.fpsSample(), 0.0);
 
     FindAction(window, "Stop Acquisition")->trigger();

@@ -1,10 +1,8 @@
 // What the main window suites read off a window: its actions' enable states
-// and its result model, and waiting while the event loop runs.
+// and its result model.
 #pragma once
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QString>
 #include <filesystem>
 
@@ -23,19 +21,5 @@ ActionFlags EnabledActions(const MainWindow& window);
 ProcessingResultModel& ResultModel(const MainWindow& window);
 
 QString ToQString(const std::filesystem::path& path);
-
-// Runs the event loop until condition holds; false after timeoutMs.
-template <class Condition>
-bool WaitFor(Condition condition, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 }  // namespace Quillbay::Test

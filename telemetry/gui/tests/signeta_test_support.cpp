@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
-#include <QThread>
 #include <cstdlib>
 
 #include "test_support/files.h"
@@ -40,19 +38,6 @@ void ConfigurationCase::SetUp() {
 void ConfigurationCase::buildWindow(const std::map<std::string, std::string>& configFiles) {
     writeConfigFiles(configFiles);
     window = std::make_unique<MainWindow>();
-}
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 void choose(QComboBox* combo, const QString& text) {

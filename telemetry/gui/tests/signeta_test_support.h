@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,9 +42,6 @@ protected:
 
     std::unique_ptr<MainWindow> window;
 };
-
-// Processes events until `done` holds or the time is up.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // Activates the entry with this text the way a user's choice does.
 void choose(QComboBox* combo, const QString& text);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <cerrno>
@@ -139,8 +140,9 @@ TEST_F(ButtonBar, StartRunsTheCollectorAndStopEndsIt) {
     EXPECT_TRUE(fs::exists(dataConfigFile("ZRTelemetryConf.json")));
     EXPECT_TRUE(fs::exists(config));
 
-    ASSERT_TRUE(waitUntil([&] { return output->isVisible() && !output->toPlainText().isEmpty(); }))
-        << "the collector wrote nothing";
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return output->isVisible() && !output->toPlainText().isEmpty();
+    })) << "the collector wrote nothing";
     EXPECT_TRUE(output->toPlainText().contains("zrotelcol")) << output->toPlainText().toStdString();
     const std::vector<pid_t> running = collectorsUsing(config);
     ASSERT_EQ(running.size(), 1u);
@@ -148,15 +150,15 @@ TEST_F(ButtonBar, StartRunsTheCollectorAndStopEndsIt) {
 
     start->click();
     expectIdle();
-    EXPECT_TRUE(waitUntil([&] { return gone(running[0]); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone(running[0]); }));
     EXPECT_FALSE(kEndLine.match(output->toPlainText().split('\n').last()).hasMatch());
 
     // Closing the window ends a running collector too.
     start->click();
-    ASSERT_TRUE(waitUntil([&] { return collectorsUsing(config).size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return collectorsUsing(config).size() == 1; }));
     const pid_t second = collectorsUsing(config).front();
     window.reset();
-    EXPECT_TRUE(waitUntil([&] { return gone(second); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone(second); }));
 }
 
 TEST_F(ButtonBar, CollectorEndingByItselfGivesTheEndLineAndIdleBar) {
@@ -164,7 +166,7 @@ TEST_F(ButtonBar, CollectorEndingByItselfGivesTheEndLineAndIdleBar) {
     // Without a data folder the collector gets no configuration and ends at once.
     unsetenv("ZRBDATA");
     start->click();
-    ASSERT_TRUE(waitUntil([&] { return !start->isChecked(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !start->isChecked(); }, 3000));
     expectIdle();
     const QStringList lines = output->toPlainText().split('\n');
     EXPECT_TRUE(kEndLine.match(lines.last()).hasMatch()) << output->toPlainText().toStdString();
