@@ -6,38 +6,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QQuickWidget>
-#include <QThread>
+#include <QTest>
 #include <cstdio>
 
 #include "MainWindow.h"
+#include "test_support/screenshot.h"
 #include "zrb/ui/qml_registration.h"
 
 namespace {
-
-void settle(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-}
-
-bool save(QWidget& widget, const QDir& folder, const char* name) {
-    const QString file = folder.filePath(QString::fromLatin1(name));
-    // A top-level Qt Quick view renders into its own frame buffer.
-    auto* quick = qobject_cast<QQuickWidget*>(&widget);
-    const QImage image =
-        quick && quick->isWindow() ? quick->grabFramebuffer() : widget.grab().toImage();
-    if (!image.save(file)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(file));
-    return true;
-}
 
 void trigger(const QMainWindow& window, const char* text) {
     for (QAction* action : window.findChildren<QAction*>()) {
@@ -62,21 +38,21 @@ int main(int argc, char* argv[]) {
     {
         Quillbay::MainWindow window(QString::fromLocal8Bit(argv[1]));
         window.resize(1000, 640);
-        settle(500);
+        QTest::qWait(500);
         trigger(window, "Acquire Single Image");
-        settle(800);
-        saved &= save(window, folder, "single.png");
+        QTest::qWait(800);
+        saved &= TestSupport::saveScreenshot(window, folder, "single.png");
         trigger(window, "Start Acquisition");
-        settle(2500);
-        saved &= save(window, folder, "running.png");
+        QTest::qWait(2500);
+        saved &= TestSupport::saveScreenshot(window, folder, "running.png");
         trigger(window, "Stop Acquisition");
-        settle(200);
+        QTest::qWait(200);
     }
     {
         Quillbay::MainWindow window(QString::fromLocal8Bit(argv[2]));
-        settle(2500);
+        QTest::qWait(2500);
         if (QWidget* view = window.View()) {
-            saved &= save(*view, folder, "demo.png");
+            saved &= TestSupport::saveScreenshot(*view, folder, "demo.png");
         }
     }
     return saved ? 0 : 1;

@@ -6,37 +6,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextEdit>
-#include <QThread>
 #include <cstdio>
 
 #include "signeta/MainWindow.h"
-
-namespace {
-
-void settle(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-}
-
-bool save(QWidget& window, const QDir& folder, const char* name) {
-    const QString file = folder.filePath(QString::fromLatin1(name));
-    if (!window.grab().save(file)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(file));
-    return true;
-}
-
-}  // namespace
+#include "test_support/screenshot.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -49,7 +26,7 @@ int main(int argc, char* argv[]) {
 
     Signeta::MainWindow window;
     window.show();
-    settle(300);
+    QTest::qWait(300);
 
     if (auto* specialization =
             window.findChild<QComboBox*>(QStringLiteral("specializationCombo"))) {
@@ -57,13 +34,13 @@ int main(int argc, char* argv[]) {
             emit specialization->textActivated(QString::fromLatin1(name));
         }
     }
-    settle(200);
-    bool ok = save(window, folder, "modules.png");
+    QTest::qWait(200);
+    bool ok = TestSupport::saveScreenshot(window, folder, "modules.png");
 
     if (auto* start = window.findChild<QPushButton*>(QStringLiteral("startButton"))) {
         start->click();
-        settle(1500);
-        ok = save(window, folder, "collector.png") && ok;
+        QTest::qWait(1500);
+        ok = TestSupport::saveScreenshot(window, folder, "collector.png") && ok;
         start->click();
     }
 
@@ -71,8 +48,8 @@ int main(int argc, char* argv[]) {
         tabs && tabs->count() > 1) {
         tabs->setTabEnabled(1, true);
         tabs->setCurrentIndex(1);
-        settle(200);
-        ok = save(window, folder, "components.png") && ok;
+        QTest::qWait(200);
+        ok = TestSupport::saveScreenshot(window, folder, "components.png") && ok;
     }
     return ok ? 0 : 1;
 }
