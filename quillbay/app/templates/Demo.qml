@@ -6,7 +6,7 @@ import VM.BrandGuide 1.0
 // The results full screen below a title band; Escape or Q quits.
 Rectangle {
     id: root
-    color: BrandGuide.background
+    color: BrandGuide.deepBlue
     focus: true
 
     Keys.onPressed: {
@@ -30,7 +30,7 @@ Rectangle {
             text: "ZRB Vision Kit Demo"
             font.family: BrandGuide.fontFamily
             font.pointSize: 32
-            color: BrandGuide.text
+            color: BrandGuide.offWhite
         }
         Image {
             anchors.right: parent.right

@@ -1,21 +1,13 @@
 pragma Singleton
 import QtQuick 2.15
 
-// The colours and fonts the script lab's views share.
+// The brand's colours and font, shared by the script lab's views.
 QtObject {
-    readonly property color primary: "#0b5cad"
-    readonly property color secondary: "#f29100"
-    readonly property color background: "#1e1e1e"
-    readonly property color surface: "#2b2b2b"
-    readonly property color text: "#f0f0f0"
-    readonly property color textMuted: "#a0a0a0"
-    readonly property color labelBackground: "#cc0b5cad"
-    readonly property color labelText: "#ffffff"
-    readonly property color boxOk: "#2fb344"
-    readonly property color boxFail: "#d63939"
-    readonly property color hover: "#ffd500"
-    readonly property string fontFamily: "Sans Serif"
-    readonly property int fontSize: 12
-    readonly property int labelFontSize: 10
-    readonly property int spacing: 6
+    readonly property color deepBlue: "#253447"
+    readonly property color spaceBlue: "#345089"
+    readonly property color velmarRed: "#E30613"
+    readonly property color spaceBlack: "#000000"
+    readonly property color coolLime: "#69AF44"
+    readonly property color offWhite: "#FFFFFF"
+    readonly property string fontFamily: "Segoe UI"
 }

@@ -88,13 +88,7 @@ TEST_F(Rendering, PaintsTheImageAndTheLabelFedFromAnotherThread) {
 
     // Panorama 4: the image fills (0, 50) to (400, 250).
     ASSERT_EQ(view->TargetRect(), QRectF(0, 50, 400, 200));
-    const QColor hover =
-        engine.rootContext()
-            ->engine()
-            ->singletonInstance<QObject*>(qmlTypeId("VM.BrandGuide", 1, 0, "BrandGuide"))
-            ->property("hover")
-            .value<QColor>();
-    ASSERT_TRUE(hover.isValid());
+    const QColor lime(0x69, 0xAF, 0x44);  // the label's BrandGuide.coolLime
 
     QImage grab = window->grabWindow();
     EXPECT_TRUE(Near(PixelAt(grab, {100, 200}), Qt::red));
@@ -102,7 +96,7 @@ TEST_F(Rendering, PaintsTheImageAndTheLabelFedFromAnotherThread) {
     EXPECT_TRUE(Near(PixelAt(grab, {200, 20}), Qt::black)) << "outside the target rectangle";
     // The label: image (20, 10) at (80, 90), 10 x 10 scaled by 4.
     EXPECT_EQ(label->position(), QPointF(80, 90));
-    EXPECT_TRUE(Near(PixelAt(grab, {100, 110}), hover));
+    EXPECT_TRUE(Near(PixelAt(grab, {100, 110}), lime));
     EXPECT_TRUE(Near(PixelAt(grab, {130, 110}), Qt::red)) << "right of the label";
 
     // One step in: factor 8 from the image's corner, label at (160, 80), 80 x 80.
@@ -110,7 +104,7 @@ TEST_F(Rendering, PaintsTheImageAndTheLabelFedFromAnotherThread) {
     ASSERT_DOUBLE_EQ(view->ZoomFactor(), 8.0);
     grab = window->grabWindow();
     EXPECT_EQ(label->position(), QPointF(160, 80));
-    EXPECT_TRUE(Near(PixelAt(grab, {230, 150}), hover));
+    EXPECT_TRUE(Near(PixelAt(grab, {230, 150}), lime));
     EXPECT_TRUE(Near(PixelAt(grab, {100, 110}), Qt::red)) << "where the label was";
     EXPECT_TRUE(Near(PixelAt(grab, {390, 290}), Qt::red));
 }

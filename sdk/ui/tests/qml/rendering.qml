@@ -27,7 +27,7 @@ Window {
 
             Rectangle {
                 anchors.fill: parent
-                color: BrandGuide.hover
+                color: BrandGuide.coolLime
             }
         }
     }
