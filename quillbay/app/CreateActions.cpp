@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -40,10 +39,6 @@ QString toQString(const fs::path& path) {
 
 void logCritical(const std::string& message) {
     QMessageLogger().critical("%s", message.c_str());
-}
-
-QString qtFolder(const char* sub) {
-    return QDir(toQString(InstallationDirectory())).filePath(QStringLiteral("qt/") + sub);
 }
 
 enum ActionId {
@@ -241,7 +236,7 @@ QUrl WorkspaceQml(const fs::path& scriptFolder, bool demo) {
 std::unique_ptr<ScriptEngine> CreateActions(MainWindow& window, const QString& scriptPath) {
     auto* model = new ProcessingResultModel(&window);
     auto* view = new QQuickWidget();
-    view->engine()->addImportPath(qtFolder("qml"));
+    view->engine()->addImportPath(toQString(QtFolder("qml")));
     view->rootContext()->setContextProperty(QStringLiteral("processingResultModel"), model);
     view->setResizeMode(QQuickWidget::SizeRootObjectToView);
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -16,4 +16,8 @@ std::filesystem::path InstallationDirectory() {
     return std::filesystem::path(std::wstring(buffer.data()));
 }
 
+std::filesystem::path QtFolder(const char* sub) {
+    return InstallationDirectory() / "qt" / sub;
+}
+
 }  // namespace Quillbay

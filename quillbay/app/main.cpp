@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDir>
 #include <QMessageLogger>
 #include <chrono>
 #include <exception>
@@ -11,10 +10,8 @@
 
 int main(int argc, char* argv[]) {
     try {
-        const QDir installation(
-            QString::fromStdU16String(Quillbay::InstallationDirectory().u16string()));
-        QCoreApplication::addLibraryPath(installation.filePath(QStringLiteral("qt")));
-        QCoreApplication::addLibraryPath(installation.filePath(QStringLiteral("plugins")));
+        QCoreApplication::addLibraryPath(
+            QString::fromStdU16String(Quillbay::QtFolder("plugins").u16string()));
 
         QApplication app(argc, argv);
         Zrb::UI::RegisterQmlTypes();
