@@ -58,11 +58,13 @@ Rectangle {
 
             ImageView {
                 id: view
+                property int row: index
 
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 image: model.image
                 uploadMode: UploadMode.Viewport
+                onHoverPositionChanged: processingResultModel.setHoverData(view.hoverPosition, view.hoverPixel, view.row)
 
                 Repeater {
                     model: scResultModel

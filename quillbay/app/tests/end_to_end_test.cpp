@@ -51,6 +51,34 @@ int countItems(QQuickItem* item) {
     return count;
 }
 
+// The first item of type T in the visual tree below item.
+template <class T>
+T* firstItem(QQuickItem* item) {
+    if (auto* found = qobject_cast<T*>(item)) {
+        return found;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (T* found = firstItem<T>(child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Moves the mouse over the middle of the first image view, as the window
+// system would, and returns the image point the view reports.
+QPointF hoverOverFirstView(const MainWindow& window) {
+    auto* view = firstItem<Zrb::UI::Quick::ImageViewItem>(root(window));
+    // Laid out and showing its image.
+    if (view == nullptr || !QTest::qWaitFor([&] { return !view->TargetRect().isEmpty(); })) {
+        return {-1, -1};
+    }
+    const QPointF middle(view->width() / 2, view->height() / 2);
+    QHoverEvent move(QEvent::HoverMove, middle, middle);
+    QCoreApplication::sendEvent(view, &move);
+    return view->HoverPosition();
+}
+
 QString infoText(const MainWindow& window, const char* name) {
     QObject* text = root(window)->findChild<QObject*>(name);
     return text ? text->property("text").toString() : QStringLiteral("<none>");
@@ -102,6 +130,10 @@ TEST_F(EndToEndTest, TheExampleShowsItsImagesBoxesLabelsAndStatistics) {
     EXPECT_EQ(labels,
               (std::vector<std::string>{"bar 60x16", "disc 21x21", "disc 45x45", "square 36x36"}));
     EXPECT_EQ(infoText(window, "statistics"), "");
+    // The view hands the point under the mouse to the model.
+    const QPointF hovered = hoverOverFirstView(window);
+    EXPECT_GT(hovered.x(), 0.0);
+    EXPECT_EQ(model.hoverPosition(), hovered);
 
     FindAction(window, "Start Acquisition")->trigger();
     EXPECT_EQ(EnabledActions(window), kAcquiring);
@@ -152,6 +184,9 @@ TEST_F(EndToEndTest, ADemoRunsFullScreenAndEscapeOrQQuits) {
         auto& model = ResultModel(window);
         EXPECT_TRUE(model.acquisitionActive());
         EXPECT_TRUE(QTest::qWaitFor([&] { return model.imageCount() >= 5; }, 10000));
+        const QPointF hovered = hoverOverFirstView(window);
+        EXPECT_GT(hovered.x(), 0.0);
+        EXPECT_EQ(model.hoverPosition(), hovered);
 
         QSignalSpy quit(view->engine(), &QQmlEngine::quit);
         QTest::keyClick(view, static_cast<Qt::Key>(key));
