@@ -45,7 +45,11 @@ bool holdsAnything(const fs::path& folder) {
 Outcome<void> CopyResource(const QString& resource, const fs::path& target) {
     return Attempt([&] {
         if (target.has_parent_path()) {
-            fs::create_directories(target.parent_path());
+            std::error_code error;
+            fs::create_directories(target.parent_path(), error);
+            if (error) {
+                throw fs::filesystem_error("create_directories", target.parent_path(), error);
+            }
         }
         QFile source(resource);
         if (!source.open(QIODevice::ReadOnly)) {

@@ -152,7 +152,7 @@ TEST(Workspace, CopyResourceNamesWhatFailed) {
     TestSupport::writeFile(scratch / "file", "");
     const auto blocked = CopyResource(":/Display.qml", scratch / "file" / "qml" / "Display.qml");
     ASSERT_FALSE(blocked.ok());
-    EXPECT_NE(blocked.error().message.find("cannot create directories"), std::string::npos)
+    EXPECT_NE(blocked.error().message.find("create_directories"), std::string::npos)
         << blocked.error().message;
 }
 
