@@ -53,7 +53,11 @@ Outcome<void> ScriptEngine::LoadScript(const fs::path& path) {
     auto absolute = Attempt([&] {
         fs::path script = fs::absolute(path);
         // Relative paths inside the script and its files name workspace files.
-        fs::current_path(script.parent_path());
+        std::error_code error;
+        fs::current_path(script.parent_path(), error);
+        if (error) {
+            throw fs::filesystem_error("current_path(const path&)", script.parent_path(), error);
+        }
         return script;
     });
     if (!absolute) {

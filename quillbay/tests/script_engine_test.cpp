@@ -81,7 +81,7 @@ TEST_F(ScriptEngineTest, AFailedLoadLeavesTheStateAndTheScriptAsTheyWere) {
         fs::path script;
         const char* error;
     } failures[] = {
-        {"/no such folder/script.py", "cannot set current path"},
+        {"/no such folder/script.py", "current_path(const path&)"},
         {workspace_.folder() / "missing_script.py", "No module named 'missing_script'"},
         {workspace_.WriteScript("return image, []",
                                 "def open_device(self):\n"
