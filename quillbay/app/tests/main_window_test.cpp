@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -109,15 +110,29 @@ TEST_F(MainWindowTest, WithoutAScriptOnlyCreateAndOpenScriptAreEnabled) {
               "Start Acquisition: starts continuous image acquisition.");
     EXPECT_FALSE(FindAction(window, "Acquire Single Image")->icon().isNull());
     EXPECT_TRUE(FindAction(window, "Exit")->toolTip() == "Exit");  // Qt's default: its text
+    // Each menu and the toolbar as texts, "-" for a separator.
+    const auto texts = [](const QList<QAction*>& actions) {
+        QStringList result;
+        for (QAction* action : actions) {
+            result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        return result;
+    };
     QStringList menus;
     for (QAction* menu : window.menuBar()->actions()) {
-        menus << menu->text();
+        menus << menu->text() + ": " + texts(menu->menu()->actions()).join(", ");
     }
-    EXPECT_EQ(menus, (QStringList{"File", "Edit", "Run"}));
+    EXPECT_EQ(menus,
+              (QStringList{"File: Create Script, Open Script, Reload Application, -, -, Exit",
+                           "Edit: Open Workspace",
+                           "Run: Acquire Single Image, Start Acquisition, Stop Acquisition"}));
     QToolBar* toolbar = window.findChild<QToolBar*>("Main");
     ASSERT_NE(toolbar, nullptr);
-    // Three acquisition actions, a separator, reload, a separator, the label.
-    EXPECT_EQ(toolbar->actions().size(), 7);
+    const QStringList tools = texts(toolbar->actions());
+    EXPECT_EQ(tools.mid(0, 6), (QStringList{"Acquire Single Image", "Start Acquisition",
+                                            "Stop Acquisition", "-", "Reload Application", "-"}));
+    ASSERT_EQ(tools.size(), 7);
+    EXPECT_TRUE(qobject_cast<QLabel*>(toolbar->widgetForAction(toolbar->actions().back())));
 }
 
 TEST_F(MainWindowTest, AScriptAtStartIsLoadedWithTheBuiltInDisplayWhenItsFolderHasNone) {
