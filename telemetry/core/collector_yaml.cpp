@@ -242,6 +242,17 @@ YAML::Node parseYaml(const std::string& text) {
     }
 }
 
+// The emitter writes a null as "~"; the file shows a receiver without settings
+// as its key with no value. Every string that would read back as a null is
+// quoted, so a bare "~" at a line's end is always one of those nulls.
+std::string withBareNulls(std::string text) {
+    constexpr std::string_view kNull = ": ~\n";
+    for (std::size_t at = text.find(kNull); at != std::string::npos; at = text.find(kNull, at)) {
+        text.replace(at, kNull.size(), ":\n");
+    }
+    return text;
+}
+
 }  // namespace
 
 void applyActiveComponents(ComponentList& list, const YAML::Node& document, ComponentTrait trait) {
@@ -336,7 +347,7 @@ std::string buildCollectorYaml(const ComponentList& list) {
     if (!out.good()) {
         throw std::runtime_error("cannot write the collector configuration: " + out.GetLastError());
     }
-    return std::string(out.c_str()) + "\n";
+    return withBareNulls(std::string(out.c_str()) + "\n");
 }
 
 void writeCollectorConfig(const ComponentList& list, const std::filesystem::path& file) {
