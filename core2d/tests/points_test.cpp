@@ -2,6 +2,7 @@
 // model, in-place use, vector path bits, and argument handling.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -58,6 +59,47 @@ TEST(Points, UndoWhatTheImageModelDoes) {
         ASSERT_EQ(ZRC2DUndistortionPointFilterRun(filter.get(), point, 1, point), 0);
         EXPECT_NEAR(point[0], u, 0.01);
         EXPECT_NEAR(point[1], v, 0.01);
+    }
+}
+
+// The inversion as a fixed number of fixed-point steps in single precision,
+// written from the model's definition rather than taken from the library.
+std::pair<double, double> stepsOfTheInversion(const Calibration& c, double u, double v, int steps) {
+    const auto f = [](double value) { return static_cast<float>(value); };
+    const float fx = f(c.fx), fy = f(c.fy), cx = f(c.cx), cy = f(c.cy);
+    const float k1 = f(c.k1), k2 = f(c.k2), k3 = f(c.k3), p1 = f(c.p1), p2 = f(c.p2);
+    const float x0 = (f(u) - cx) / fx;
+    const float y0 = (f(v) - cy) / fy;
+    float x = x0, y = y0;
+    for (int i = 0; i < steps; ++i) {
+        const float r2 = x * x + y * y;
+        const float icdist = 1 / (1 + ((k3 * r2 + k2) * r2 + k1) * r2);
+        const float dx = p2 * (2 * x * x + r2) + 2 * p1 * x * y;
+        const float dy = p1 * (2 * y * y + r2) + 2 * p2 * x * y;
+        const float nx = (x0 - dx) * icdist;
+        const float ny = (y0 - dy) * icdist;
+        x = nx, y = ny;
+    }
+    return {x * fx + cx, y * fy + cy};
+}
+
+TEST(Points, AreExactlyFiveStepsOfTheInversion) {
+    const Calibration c = lens();
+    const Handle filter = pointFilter(c);
+    // Far from the centre the strong lens has not converged after five
+    // steps, so four or six would give other points.
+    for (const auto& [u, v] : {std::pair{10.0, 15.0}, {2440.0, 2040.0}, {1300.5, 990.25}}) {
+        double point[2] = {u, v};
+        ASSERT_EQ(ZRC2DUndistortionPointFilterRun(filter.get(), point, 1, point), 0);
+        const auto [x, y] = stepsOfTheInversion(c, u, v, 5);
+        EXPECT_NEAR(point[0], x, 1e-3) << u << ", " << v;
+        EXPECT_NEAR(point[1], y, 1e-3) << u << ", " << v;
+    }
+    const auto five = stepsOfTheInversion(c, 10, 15, 5);
+    for (const int steps : {4, 6}) {
+        const auto other = stepsOfTheInversion(c, 10, 15, steps);
+        EXPECT_GT(std::abs(other.first - five.first) + std::abs(other.second - five.second), 0.1)
+            << steps << " steps";
     }
 }
 
