@@ -17,6 +17,7 @@
 #include "signeta/MainWindow.h"
 #include "signeta/TabBarEventFilter.h"
 #include "signeta/TelemetryButtons.h"
+#include "signeta/error_box.h"
 #include "signeta_test_support.h"
 
 using namespace Signeta;
@@ -117,6 +118,15 @@ TEST_F(Window, MalformedCollectorFileStopsBeforeTheComponentsTab) {
     EXPECT_EQ(boxes.texts[0], "ERROR - invalid map<K, T> key");
     EXPECT_EQ(tabWidget()->count(), 1);
     EXPECT_NE(window->findChild<QTableWidget*>(), nullptr);
+}
+
+TEST(ErrorBox, ShowsAStandardExceptionsTextAndAnythingElseAsUnknown) {
+    ErrorBoxCloser boxes;
+    EXPECT_TRUE(reportErrors(nullptr, [] {}));
+    EXPECT_FALSE(reportErrors(nullptr, [] { throw std::runtime_error("no such module"); }));
+    EXPECT_FALSE(reportErrors(nullptr, [] { throw 42; }));
+    EXPECT_EQ(boxes.texts, (QStringList{"ERROR - no such module", "ERROR - Unknown error."}));
+    EXPECT_EQ(boxes.titles, (QStringList{"Error", "Error"}));
 }
 
 TEST_F(Window, TabBarMenuEnablesAndDisablesComponentsTab) {
