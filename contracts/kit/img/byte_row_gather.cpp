@@ -1,7 +1,6 @@
 #include "byte_row_gather.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace Contracts::Kit {
 

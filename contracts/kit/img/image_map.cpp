@@ -37,21 +37,28 @@ std::unique_ptr<Image> createImageMap(const Image& source, const ZRCImgRect& are
     const auto columns = nearestIndices(area.left, area.right - area.left + 1, newWidth);
     const auto rows = nearestIndices(area.top, area.bottom - area.top + 1, newHeight);
     const auto sample = static_cast<std::size_t>(bytesPerSample(source.dataType()));
-    for (int32_t p = 0; p < source.planes(); ++p) {
-        const zrbBase::PlaneAccess& from = source.plane(p);
-        const zrbBase::PlaneAccess& to = target->plane(p);
-        std::vector<std::ptrdiff_t> columnOffsets(columns.size());
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            columnOffsets[i] = columns[i] * from.xinc;
-        }
-        if (sample == 1 && from.xinc == 1) {
-            // Side-by-side bytes: the common case of a display at screen size.
-            const ByteRowGather gather(columnOffsets, source.width());
+    // Every plane of an image shares its layout, so one set of column
+    // offsets serves them all.
+    const std::ptrdiff_t xinc = source.plane(0).xinc;
+    std::vector<std::ptrdiff_t> columnOffsets(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        columnOffsets[i] = columns[i] * xinc;
+    }
+    if (sample == 1 && xinc == 1) {
+        // Side-by-side bytes: the common case of a display at screen size.
+        const ByteRowGather gather(columnOffsets, source.width());
+        for (int32_t p = 0; p < source.planes(); ++p) {
+            const zrbBase::PlaneAccess& from = source.plane(p);
+            const zrbBase::PlaneAccess& to = target->plane(p);
             for (int32_t y = 0; y < newHeight; ++y) {
                 gather.gather(from.at(0, rows[y]), to.at(0, y));
             }
-            continue;
         }
+        return target;
+    }
+    for (int32_t p = 0; p < source.planes(); ++p) {
+        const zrbBase::PlaneAccess& from = source.plane(p);
+        const zrbBase::PlaneAccess& to = target->plane(p);
         for (int32_t y = 0; y < newHeight; ++y) {
             const std::byte* sourceRow = from.at(0, rows[y]);
             std::byte* targetRow = to.at(0, y);
