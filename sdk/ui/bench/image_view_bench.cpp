@@ -133,12 +133,17 @@ double Median(std::vector<double> times) {
 }
 
 template <class Work>
+double Milliseconds(Work&& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+template <class Work>
 double MedianMilliseconds(int rounds, Work&& work) {
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        times.push_back(Milliseconds(work));
     }
     return Median(std::move(times));
 }
@@ -179,9 +184,9 @@ std::pair<double, double> MillisecondsPerRefresh(int planes) {
     std::vector<double> wholeTimes;
     std::vector<double> visibleTimes;
     for (int turn = 0; turn < kTurns; ++turn) {
-        wholeTimes.push_back(MedianMilliseconds(1, [&] { whole.Once(); }));
+        wholeTimes.push_back(Milliseconds([&] { whole.Once(); }));
         for (int i = 0; i < kViewportPerTurn; ++i) {
-            visibleTimes.push_back(MedianMilliseconds(1, [&] { visible.Once(); }));
+            visibleTimes.push_back(Milliseconds([&] { visible.Once(); }));
         }
     }
     return {Median(wholeTimes), Median(visibleTimes)};
