@@ -16,6 +16,11 @@ PACKAGES=(
   libstb-dev libturbojpeg0-dev librsvg2-bin
   python3-dev
   libopencv-calib3d-dev libopencv-imgproc-dev libopencv-core-dev
+  iproute2 util-linux
+  libaravis-dev aravis-tools
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
+  python3-numpy python3-opencv python-is-python3
 )
 
 missing=()
