@@ -13,6 +13,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Makes a folder the process's current one; unless kept, the previous one
+// is current again when this goes.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& folder) {
+        std::error_code error;
+        previous_ = fs::current_path(error);  // none to go back to when it fails
+        fs::current_path(folder, error);
+        if (error) {
+            throw fs::filesystem_error("current_path(const path&)", folder, error);
+        }
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    ~WorkingFolder() {
+        if (!previous_.empty()) {
+            std::error_code error;
+            fs::current_path(previous_, error);
+        }
+    }
+
+    void Keep() { previous_.clear(); }
+
+private:
+    fs::path previous_;
+};
+
 std::shared_ptr<Zrb::Image> WaitForSingleImage(Zrb::Driver::ImageStream& stream,
                                                std::chrono::duration<double> timeout) {
     Zrb::WaitResult waited = stream.WaitFor(timeout.count());
@@ -50,18 +77,15 @@ Outcome<void> ScriptEngine::LoadScript(const fs::path& path) {
     if (acquisitionActive_) {
         return Error{"acquisition is running"};
     }
-    auto absolute = Attempt([&] {
-        fs::path script = fs::absolute(path);
-        // Relative paths inside the script and its files name workspace files.
-        std::error_code error;
-        fs::current_path(script.parent_path(), error);
-        if (error) {
-            throw fs::filesystem_error("current_path(const path&)", script.parent_path(), error);
-        }
-        return script;
-    });
+    const auto absolute = Attempt([&] { return fs::absolute(path); });
     if (!absolute) {
         return absolute.error();
+    }
+    // Relative paths inside the script and its files name workspace files.
+    auto folder =
+        Attempt([&] { return std::make_unique<WorkingFolder>(absolute.value().parent_path()); });
+    if (!folder) {
+        return folder.error();
     }
     auto script = std::make_unique<VisionScript>(options_.scriptCalls);
     if (auto loaded = script->Load(absolute.value()); !loaded) {
@@ -75,10 +99,11 @@ Outcome<void> ScriptEngine::LoadScript(const fs::path& path) {
     if (!stream) {
         return stream.error();
     }
+    folder.value()->Keep();
     worker_.SetStream(std::move(stream).value());
     device_ = std::move(device).value();
     script_ = std::move(script);
-    scriptPath_ = std::move(absolute).value();
+    scriptPath_ = absolute.value();
     actions_.singleImage = true;
     actions_.start = true;
     actions_.reload = true;

@@ -8,6 +8,8 @@
 #include "support/engine_recorder.h"
 #include "support/outcome_assertions.h"
 #include "support/script_test.h"
+#include "test_support/files.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
 
@@ -76,6 +78,9 @@ TEST_F(ScriptEngineTest, AFailedLoadLeavesTheStateAndTheScriptAsTheyWere) {
     ASSERT_TRUE(Succeeded(engine.LoadScript(first)));
     const auto device = engine.Device();
     const auto stream = engine.Stream();
+    // A script elsewhere that fails once its folder is the current one.
+    const TestSupport::ScratchFolder elsewhere("quillbay-elsewhere");
+    TestSupport::writeFile(elsewhere / "no_class.py", "import zrb\n");
 
     const struct {
         fs::path script;
@@ -91,6 +96,7 @@ TEST_F(ScriptEngineTest, AFailedLoadLeavesTheStateAndTheScriptAsTheyWere) {
                                 "def open_stream(self, device):\n"
                                 "    return device"),
          "is not a stream"},
+        {elsewhere / "no_class.py", "ZrbVisionScript"},
     };
     for (const auto& failure : failures) {
         SCOPED_TRACE(failure.script);
@@ -103,6 +109,8 @@ TEST_F(ScriptEngineTest, AFailedLoadLeavesTheStateAndTheScriptAsTheyWere) {
         EXPECT_TRUE(engine.IsDemo());
         EXPECT_EQ(engine.Device(), device);
         EXPECT_EQ(engine.Stream(), stream);
+        // The script that stays loaded keeps its folder for its relative paths.
+        EXPECT_EQ(fs::current_path(), workspace_.folder());
         EXPECT_EQ(SnapLabel(recorder), L"first");
     }
 }
