@@ -6,6 +6,7 @@
 #include <QStatusBar>
 
 #include "CreateActions.h"
+#include "path_text.h"
 #include "workspace.h"
 
 namespace Quillbay {
@@ -28,7 +29,7 @@ Dialogs StandardDialogs() {
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     dialogs.openWorkspace = [](const QString& script) {
-        if (auto opened = OpenWorkspace(std::filesystem::path(script.toStdU16String())); !opened) {
+        if (auto opened = OpenWorkspace(ToPath(script)); !opened) {
             QMessageLogger().critical("%s", opened.error().message.c_str());
         }
     };

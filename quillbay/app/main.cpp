@@ -6,12 +6,12 @@
 
 #include "MainWindow.h"
 #include "installation.h"
+#include "path_text.h"
 #include "zrb/ui/qml_registration.h"
 
 int main(int argc, char* argv[]) {
     try {
-        QCoreApplication::addLibraryPath(
-            QString::fromStdU16String(Quillbay::QtFolder("plugins").u16string()));
+        QCoreApplication::addLibraryPath(Quillbay::ToQString(Quillbay::QtFolder("plugins")));
 
         QApplication app(argc, argv);
         Zrb::UI::RegisterQmlTypes();

@@ -6,6 +6,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "path_text.h"
+
 namespace Quillbay {
 
 namespace fs = std::filesystem;
@@ -27,14 +29,6 @@ constexpr std::array<WorkspaceFile, 7> kWorkspaceFiles = {{
     {":/Demo.qml", "qml/Demo.qml"},
 }};
 
-fs::path toPath(const QString& path) {
-    return fs::path(path.toStdU16String());
-}
-
-QString toQString(const fs::path& path) {
-    return QString::fromStdU16String(path.u16string());
-}
-
 bool holdsAnything(const fs::path& folder) {
     std::error_code error;
     return fs::is_directory(folder, error) && !fs::is_empty(folder, error);
@@ -55,7 +49,7 @@ Outcome<void> CopyResource(const QString& resource, const fs::path& target) {
         if (!source.open(QIODevice::ReadOnly)) {
             throw std::runtime_error("failed to open resource file - " + resource.toStdString());
         }
-        QFile written(toQString(target));
+        QFile written(ToQString(target));
         if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             throw std::runtime_error("failed to write file, check access rights - " +
                                      target.string());
@@ -70,7 +64,7 @@ Outcome<void> CopyResource(const QString& resource, const fs::path& target) {
 
 fs::path WorkspaceFolder(const QString& script) {
     const int separator = std::max(script.lastIndexOf('/'), script.lastIndexOf('\\'));
-    return toPath(script.left(std::max(separator, 0)));
+    return ToPath(script.left(std::max(separator, 0)));
 }
 
 Outcome<bool> WriteWorkspace(const QString& script, const std::function<bool()>& confirmOverwrite) {
@@ -79,7 +73,7 @@ Outcome<bool> WriteWorkspace(const QString& script, const std::function<bool()>&
         return false;
     }
     for (const WorkspaceFile& file : kWorkspaceFiles) {
-        const fs::path target = file.target ? folder / file.target : toPath(script);
+        const fs::path target = file.target ? folder / file.target : ToPath(script);
         if (auto copied = CopyResource(QString::fromLatin1(file.resource), target); !copied) {
             return copied.error();
         }
@@ -88,8 +82,8 @@ Outcome<bool> WriteWorkspace(const QString& script, const std::function<bool()>&
 }
 
 Outcome<void> OpenWorkspace(const fs::path& script, const QString& editor) {
-    const QStringList arguments = {toQString(script.parent_path()), QStringLiteral("-g"),
-                                   toQString(script)};
+    const QStringList arguments = {ToQString(script.parent_path()), QStringLiteral("-g"),
+                                   ToQString(script)};
     if (!QProcess::startDetached(editor, arguments)) {
         return Error{"failed to start the code editor - " + editor.toStdString()};
     }

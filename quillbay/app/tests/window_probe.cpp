@@ -27,8 +27,4 @@ ProcessingResultModel& ResultModel(const MainWindow& window) {
     return *window.findChild<ProcessingResultModel*>();
 }
 
-QString ToQString(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
-
 }  // namespace Quillbay::Test

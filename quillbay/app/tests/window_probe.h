@@ -8,6 +8,7 @@
 
 #include "MainWindow.h"
 #include "ProcessingResultModel.h"
+#include "path_text.h"
 #include "quillbay/script_engine.h"
 
 namespace Quillbay::Test {
@@ -19,7 +20,5 @@ QAction* FindAction(const MainWindow& window, const QString& text);
 ActionFlags EnabledActions(const MainWindow& window);
 
 ProcessingResultModel& ResultModel(const MainWindow& window);
-
-QString ToQString(const std::filesystem::path& path);
 
 }  // namespace Quillbay::Test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "path_text.h"
 #include "test_support/files.h"
 #include "test_support/scratch_folder.h"
 
@@ -18,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Quillbay::CopyResource;
 using Quillbay::OpenWorkspace;
+using Quillbay::ToQString;
 using Quillbay::WorkspaceFolder;
 using Quillbay::WriteWorkspace;
 using TestSupport::folderEntries;
@@ -30,10 +32,6 @@ std::string resourceText(const char* resource) {
         throw std::runtime_error(std::string("no resource ") + resource);
     }
     return file.readAll().toStdString();
-}
-
-QString qpath(const fs::path& path) {
-    return QString::fromStdString(path.string());
 }
 
 // Answers the overwrite question and counts how often it was asked.
@@ -60,7 +58,8 @@ TEST(Workspace, ANewFolderGetsTheSevenFilesWithoutAQuestion) {
     ScratchFolder empty("quillbay-workspace");
     for (const fs::path& folder : {fresh / "new" / "deeper", empty.path()}) {
         Answer answer{false};
-        const auto written = WriteWorkspace(qpath(folder / "zrb_vision_app.py"), answer.callback());
+        const auto written =
+            WriteWorkspace(ToQString(folder / "zrb_vision_app.py"), answer.callback());
         ASSERT_TRUE(written.ok()) << written.error().message;
         EXPECT_TRUE(written.value());
         EXPECT_EQ(answer.asked, 0);
@@ -88,7 +87,7 @@ TEST(Workspace, TheTemplatesCarryTheScriptProtocol) {
 TEST(Workspace, AFolderInUseIsWrittenOnlyAfterYes) {
     ScratchFolder scratch("quillbay-workspace");
     TestSupport::writeFile(scratch / "notes.txt", "mine");
-    const QString script = qpath(scratch / "zrb_vision_app.py");
+    const QString script = ToQString(scratch / "zrb_vision_app.py");
 
     Answer no{false};
     const auto declined = WriteWorkspace(script, no.callback());
@@ -112,7 +111,7 @@ TEST(Workspace, FilesAreWrittenInOrderUpToTheFirstFailure) {
     // The third file cannot be written: a folder stands in its way.
     fs::create_directories(scratch / "ZRMockTL.json");
     Answer yes{true};
-    const auto written = WriteWorkspace(qpath(scratch / "zrb_vision_app.py"), yes.callback());
+    const auto written = WriteWorkspace(ToQString(scratch / "zrb_vision_app.py"), yes.callback());
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().message, "failed to write file, check access rights - " +
                                            (scratch / "ZRMockTL.json").string());
@@ -128,13 +127,13 @@ TEST(Workspace, AReadOnlyFolderFailsAtTheScript) {
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     // Permissions do not stop a privileged user; /proc/self refuses new
     // files to everyone.
-    if (QFile probe(qpath(folder / "probe")); probe.open(QIODevice::WriteOnly)) {
+    if (QFile probe(ToQString(folder / "probe")); probe.open(QIODevice::WriteOnly)) {
         probe.remove();
         folder = "/proc/self";
     }
     const fs::path script = folder / "zrb_vision_app.py";
     Answer yes{true};
-    const auto written = WriteWorkspace(qpath(script), yes.callback());
+    const auto written = WriteWorkspace(ToQString(script), yes.callback());
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().message,
               "failed to write file, check access rights - " + script.string());
@@ -190,7 +189,7 @@ TEST(Workspace, TheEditorGetsThePathsAsTheyAreWithoutAShell) {
         "it's \"$(touch " + witness.string() + ")\"; `touch " + witness.string() + "` $HOME";
     const fs::path script = scratch / folderName / "a;b.py";
 
-    const auto opened = OpenWorkspace(script, qpath(editor));
+    const auto opened = OpenWorkspace(script, ToQString(editor));
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     EXPECT_EQ(awaitFile(record),
               (scratch / folderName).string() + "\n-g\n" + script.string() + "\n");
