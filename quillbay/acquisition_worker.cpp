@@ -73,6 +73,7 @@ Outcome<void> AcquisitionWorker::Start() {
         thread_.join();
     }
     stopRequested_ = false;
+    failed_ = false;
     return Attempt([&] {
         std::promise<void> started;
         std::future<void> running = started.get_future();
@@ -104,7 +105,11 @@ void AcquisitionWorker::Run() noexcept {
     try {
         Acquire();
     } catch (...) {
-        if (!stopRequested_ && onFailure_) {
+        if (stopRequested_) {
+            return;
+        }
+        failed_ = true;
+        if (onFailure_) {
             try {
                 onFailure_(CurrentError());
             } catch (...) {

@@ -66,7 +66,10 @@ ScriptEngine::ScriptEngine(StateCallback onState, EngineOptions options)
     worker_.SetImageCallback([this](const std::shared_ptr<const AcquisitionResult>& acquired) {
         ProcessAcquired(acquired);
     });
-    worker_.SetFailureCallback([this](const Error& error) { ReportError(error); });
+    worker_.SetFailureCallback([this](const Error& error) {
+        Tell(onError_, error);
+        Tell(onFailure_, error);
+    });
 }
 
 ScriptEngine::~ScriptEngine() {
@@ -159,6 +162,14 @@ void ScriptEngine::StopAcquisition() {
     SetAcquiring(false);
 }
 
+bool ScriptEngine::EndFailedAcquisition() {
+    if (!acquisitionActive_ || !worker_.Failed()) {
+        return false;
+    }
+    StopAcquisition();
+    return true;
+}
+
 void ScriptEngine::SetAcquiring(bool acquiring) {
     actions_.singleImage = !acquiring;
     actions_.start = !acquiring;
@@ -170,16 +181,29 @@ void ScriptEngine::SetAcquiring(bool acquiring) {
     NotifyState();
 }
 
-void ScriptEngine::SetResultCallback(ResultCallback callback) {
-    auto shared = callback ? std::make_shared<const ResultCallback>(std::move(callback)) : nullptr;
+template <class Callback>
+void ScriptEngine::Store(std::shared_ptr<const Callback>& slot, Callback callback) {
+    auto shared = callback ? std::make_shared<const Callback>(std::move(callback)) : nullptr;
     std::lock_guard lock(callbacksMutex_);
-    onResult_ = std::move(shared);
+    slot = std::move(shared);
+}
+
+template <class Callback>
+std::shared_ptr<const Callback> ScriptEngine::Load(const std::shared_ptr<const Callback>& slot) {
+    std::lock_guard lock(callbacksMutex_);
+    return slot;
+}
+
+void ScriptEngine::SetResultCallback(ResultCallback callback) {
+    Store(onResult_, std::move(callback));
 }
 
 void ScriptEngine::SetErrorCallback(ErrorCallback callback) {
-    auto shared = callback ? std::make_shared<const ErrorCallback>(std::move(callback)) : nullptr;
-    std::lock_guard lock(callbacksMutex_);
-    onError_ = std::move(shared);
+    Store(onError_, std::move(callback));
+}
+
+void ScriptEngine::SetFailureCallback(ErrorCallback callback) {
+    Store(onFailure_, std::move(callback));
 }
 
 void ScriptEngine::ProcessAcquired(const std::shared_ptr<const AcquisitionResult>& acquired) {
@@ -187,17 +211,13 @@ void ScriptEngine::ProcessAcquired(const std::shared_ptr<const AcquisitionResult
     const Outcome<void> published = processed ? Publish(acquired, std::move(processed).value())
                                               : Outcome<void>(processed.error());
     if (!published) {
-        ReportError(published.error());
+        Tell(onError_, published.error());
     }
 }
 
 Outcome<void> ScriptEngine::Publish(const std::shared_ptr<const AcquisitionResult>& acquired,
                                     ProcessOutput output) {
-    std::shared_ptr<const ResultCallback> onResult;
-    {
-        std::lock_guard lock(callbacksMutex_);
-        onResult = onResult_;
-    }
+    const auto onResult = Load(onResult_);
     if (!onResult) {
         return {};
     }
@@ -209,17 +229,14 @@ Outcome<void> ScriptEngine::Publish(const std::shared_ptr<const AcquisitionResul
     });
 }
 
-void ScriptEngine::ReportError(const Error& error) noexcept {
-    std::shared_ptr<const ErrorCallback> onError;
-    {
-        std::lock_guard lock(callbacksMutex_);
-        onError = onError_;
-    }
-    if (!onError) {
+void ScriptEngine::Tell(const std::shared_ptr<const ErrorCallback>& slot,
+                        const Error& error) noexcept {
+    const auto callback = Load(slot);
+    if (!callback) {
         return;
     }
     try {
-        (*onError)(error);
+        (*callback)(error);
     } catch (...) {
         // The receiver of errors failing itself has nowhere to report to.
     }
@@ -232,7 +249,7 @@ void ScriptEngine::NotifyState() {
     try {
         onState_(*this);
     } catch (...) {
-        ReportError(CurrentError());
+        Tell(onError_, CurrentError());
     }
 }
 

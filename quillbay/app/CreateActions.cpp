@@ -132,6 +132,8 @@ std::unique_ptr<ScriptEngine> CreateActions(MainWindow& window, const QString& s
     controller->OnState(*engine);
     engine->SetErrorCallback(
         [](const Error& error) { QMessageLogger().critical("%s", error.message.c_str()); });
+    engine->SetFailureCallback(
+        [controller](const Error& error) { controller->OnAcquisitionFailure(error); });
     engine->SetResultCallback([model](const std::shared_ptr<const ProcessingResult>& result) {
         model->update({result});
         std::cout << "new result" << std::endl;

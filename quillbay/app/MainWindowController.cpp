@@ -54,6 +54,18 @@ void MainWindowController::OnState(const ScriptEngine& engine) {
     model_.setAcquisitionActive(engine.AcquisitionActive());
 }
 
+void MainWindowController::OnAcquisitionFailure(const Error& error) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, message = QString::fromStdString(error.message)] {
+            // Stopped or restarted meanwhile: nothing of this run is left to end.
+            if (engine_->EndFailedAcquisition()) {
+                window_.statusBar()->showMessage(message);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void MainWindowController::ShowQml() {
     if (!view_) {
         return;

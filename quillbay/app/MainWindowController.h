@@ -9,6 +9,8 @@
 #include <QString>
 #include <array>
 
+#include "quillbay/outcome.h"
+
 class QAction;
 class QLabel;
 class QQuickWidget;
@@ -46,6 +48,10 @@ public:
 
     // After every change of the engine's state.
     void OnState(const ScriptEngine& engine);
+    // From any thread: a failure has ended the engine's acquisition run
+    // (the engine's error callback has logged it). Acquisition ends on the
+    // GUI thread as Stop ends it, and the status bar tells why.
+    void OnAcquisitionFailure(const Error& error);
 
     // At start: no status text, and the view stays where it is.
     void LoadAtStart(const QString& script);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/engine_recorder.h"
 #include "support/outcome_assertions.h"
@@ -216,20 +217,42 @@ TEST_F(AcquisitionTest, DestroyingTheEngineStopsItsAcquisition) {
     EXPECT_LT(Clock::now() - destroying, TestSupport::promptly(100ms));
 }
 
-TEST_F(AcquisitionTest, AStreamThatWillNotStartEndsTheRunWithAnError) {
+TEST_F(AcquisitionTest, AFailureInsideTheRunEndsItAsStopWould) {
     EngineRecorder recorder;
     ScriptEngine& engine = recorder.engine();
     ASSERT_TRUE(Succeeded(engine.LoadScript(workspace_.WriteScript())));
+    EXPECT_FALSE(engine.EndFailedAcquisition());  // no run at all
+
     engine.Stream()->Start();  // somebody else has started it already
     ASSERT_TRUE(Succeeded(engine.StartAcquisition()));
-    ASSERT_TRUE(recorder.WaitUntil([](auto, auto errors) { return errors >= 1; }));
+    ASSERT_TRUE(recorder.WaitForFailures(1));
     ASSERT_TRUE(WaitForRunning(*engine.Stream(), false));
-    EXPECT_EQ(recorder.Errors()[0],
-              "acquisition ended: starting the stream failed: acquisition engine already started");
+    const std::string expected =
+        "acquisition ended: starting the stream failed: acquisition engine already started";
+    EXPECT_EQ(recorder.Errors(), std::vector<std::string>{expected});
+    EXPECT_EQ(recorder.Failures(), std::vector<std::string>{expected});
+    // Ended on the engine's own thread, where the flags live.
+    EXPECT_EQ(engine.Actions(), kAcquiring);
+    EXPECT_TRUE(engine.EndFailedAcquisition());
+    EXPECT_EQ(engine.Actions(), kScriptLoaded);
+    EXPECT_FALSE(engine.AcquisitionActive());
+    EXPECT_EQ(recorder.States().back().actions, kScriptLoaded);
+    EXPECT_FALSE(engine.EndFailedAcquisition());
+
+    // A run that goes well is not ended by a late call, and Stop still works
+    // after a failure that nobody ended.
+    ASSERT_TRUE(Succeeded(engine.StartAcquisition()));
+    ASSERT_TRUE(recorder.WaitUntil([](auto results, auto) { return results >= 2; }));
+    EXPECT_FALSE(engine.EndFailedAcquisition());
     EXPECT_EQ(engine.Actions(), kAcquiring);
     engine.StopAcquisition();
+    engine.Stream()->Start();
+    ASSERT_TRUE(Succeeded(engine.StartAcquisition()));
+    ASSERT_TRUE(recorder.WaitForFailures(2));
+    engine.StopAcquisition();
     EXPECT_EQ(engine.Actions(), kScriptLoaded);
-    EXPECT_EQ(recorder.Errors().size(), 1u);
+    EXPECT_FALSE(engine.EndFailedAcquisition());
+    EXPECT_EQ(recorder.Failures().size(), 2u);
 }
 
 TEST_F(AcquisitionTest, StoppingFromTheErrorCallbackEndsTheRun) {

@@ -201,6 +201,22 @@ TEST_F(MainWindowTest, StartAndStopFollowTheEngineStates) {
     EXPECT_FALSE(results.acquisitionActive());
 }
 
+TEST_F(MainWindowTest, AFailureInsideAcquisitionEndsItWithTheErrorShown) {
+    MainWindow window(ToQString(workspace_.WriteScript()), ScriptedDialogs().make());
+    CriticalLog log;
+    window.Engine().Stream()->Start();  // somebody else has started it already
+    FindAction(window, "Start Acquisition")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return EnabledActions(window) == kScriptLoaded; }, 10000));
+    EXPECT_FALSE(ResultModel(window).acquisitionActive());
+    const std::string expected =
+        "acquisition ended: starting the stream failed: acquisition engine already started";
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), expected);
+    EXPECT_EQ(log.messages(), std::vector<std::string>{expected});
+
+    FindAction(window, "Acquire Single Image")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage(), "Acquired single image...");
+}
+
 TEST_F(MainWindowTest, ClosingTheWindowWhileAcquiringStopsTheThread) {
     auto window =
         std::make_unique<MainWindow>(ToQString(workspace_.WriteScript()), ScriptedDialogs().make());

@@ -57,6 +57,9 @@ public:
     // A thread exists: started and not yet stopped, though it may have
     // ended by itself after a timeout or a failure.
     bool HasThread() const noexcept { return thread_.joinable(); }
+    // The current run ended by a failure (before the failure callback ran);
+    // cleared by the next Start.
+    bool Failed() const noexcept { return failed_.load(); }
 
 private:
     void Run() noexcept;
@@ -68,6 +71,7 @@ private:
     ImageCallback onImage_;
     FailureCallback onFailure_;
     std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> failed_{false};
     std::thread thread_;
 };
 

@@ -73,11 +73,20 @@ public:
     // Aborts the stream and joins the thread. Changes the flags back to
     // "script loaded" when acquisition was active.
     void StopAcquisition();
+    // When a failure has ended the current run (the stream would not start,
+    // a wait or reading an image's size failed), stops acquisition as
+    // StopAcquisition does and answers true; false when acquisition is not
+    // active or its run has not failed.
+    bool EndFailedAcquisition();
 
     // May be set at any time; a callback set during acquisition takes effect
-    // from the next image.
+    // from the next image. A failure that ends a run goes to the error
+    // callback and then to the failure callback, both on the acquisition
+    // thread; the failure callback's receiver hands it to the engine's
+    // thread, which calls EndFailedAcquisition.
     void SetResultCallback(ResultCallback callback);
     void SetErrorCallback(ErrorCallback callback);
+    void SetFailureCallback(ErrorCallback callback);
 
     // What the loaded script opened; null before the first load.
     const std::shared_ptr<Zrb::Device>& Device() const noexcept { return device_; }
@@ -96,7 +105,11 @@ private:
     void ProcessAcquired(const std::shared_ptr<const AcquisitionResult>& acquired);
     Outcome<void> Publish(const std::shared_ptr<const AcquisitionResult>& acquired,
                           ProcessOutput output);
-    void ReportError(const Error& error) noexcept;
+    template <class Callback>
+    void Store(std::shared_ptr<const Callback>& slot, Callback callback);
+    template <class Callback>
+    std::shared_ptr<const Callback> Load(const std::shared_ptr<const Callback>& slot);
+    void Tell(const std::shared_ptr<const ErrorCallback>& slot, const Error& error) noexcept;
     void NotifyState();
 
     StateCallback onState_;
@@ -110,6 +123,7 @@ private:
     std::mutex callbacksMutex_;
     std::shared_ptr<const ResultCallback> onResult_;
     std::shared_ptr<const ErrorCallback> onError_;
+    std::shared_ptr<const ErrorCallback> onFailure_;
 
     // Last: its thread is joined before the members it uses go.
     AcquisitionWorker worker_;

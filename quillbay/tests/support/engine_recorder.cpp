@@ -30,6 +30,13 @@ EngineRecorder::EngineRecorder(EngineOptions options)
         }
         changed_.notify_all();
     });
+    engine_->SetFailureCallback([this](const Error& error) {
+        {
+            std::lock_guard lock(mutex_);
+            failures_.push_back(error.message);
+        }
+        changed_.notify_all();
+    });
 }
 
 void EngineRecorder::OnError(std::function<void()> reaction) {
@@ -52,6 +59,11 @@ std::vector<std::string> EngineRecorder::Errors() const {
     return errors_;
 }
 
+std::vector<std::string> EngineRecorder::Failures() const {
+    std::lock_guard lock(mutex_);
+    return failures_;
+}
+
 void EngineRecorder::ClearResults() {
     std::lock_guard lock(mutex_);
     results_.clear();
@@ -63,6 +75,11 @@ bool EngineRecorder::WaitUntil(
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout,
                              [&] { return condition(results_.size(), errors_.size()); });
+}
+
+bool EngineRecorder::WaitForFailures(std::size_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return failures_.size() >= count; });
 }
 
 }  // namespace Quillbay::Test

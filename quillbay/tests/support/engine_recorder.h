@@ -50,12 +50,16 @@ public:
     std::vector<EngineState> States() const;
     std::vector<std::shared_ptr<const ProcessingResult>> Results() const;
     std::vector<std::string> Errors() const;
+    // What reached the failure callback: the failures that ended a run.
+    std::vector<std::string> Failures() const;
     void ClearResults();
 
     // Waits until the recorded results and errors satisfy the condition;
     // false after the timeout.
     bool WaitUntil(const std::function<bool(std::size_t results, std::size_t errors)>& condition,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool WaitForFailures(std::size_t count,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 private:
     mutable std::mutex mutex_;
@@ -63,6 +67,7 @@ private:
     std::vector<EngineState> states_;
     std::vector<std::shared_ptr<const ProcessingResult>> results_;
     std::vector<std::string> errors_;
+    std::vector<std::string> failures_;
     std::function<void()> onError_;
     std::unique_ptr<ScriptEngine> engine_;  // last: its thread stops before the rest goes
 };
