@@ -1,8 +1,10 @@
 #include "MainWindow.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QIcon>
 #include <QMessageBox>
+#include <QProcess>
 #include <QStatusBar>
 
 #include "CreateActions.h"
@@ -32,6 +34,9 @@ Dialogs StandardDialogs() {
         if (auto opened = OpenWorkspace(ToPath(script)); !opened) {
             QMessageLogger().critical("%s", opened.error().message.c_str());
         }
+    };
+    dialogs.restart = [](const QString& script) {
+        return QProcess::startDetached(QCoreApplication::applicationFilePath(), {script});
     };
     return dialogs;
 }

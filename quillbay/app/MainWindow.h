@@ -12,16 +12,20 @@ namespace Quillbay {
 
 class ScriptEngine;
 
-// The questions the actions ask; replaceable so that tests answer them.
+// The questions the actions ask and the programs they start; replaceable
+// so that tests answer them.
 struct Dialogs {
     // Empty when cancelled.
     std::function<QString(QWidget* parent)> createScriptPath;
     std::function<QString(QWidget* parent)> openScriptPath;
     std::function<bool(QWidget* parent)> confirmOverwrite;
     std::function<void(const QString& script)> openWorkspace;
+    // A new instance of this program on the script; false when none started.
+    std::function<bool(const QString& script)> restart;
 };
 
-// The program's own: file dialogs, a question box and the code editor.
+// The program's own: file dialogs, a question box, the code editor and
+// this program.
 Dialogs StandardDialogs();
 
 class MainWindow : public QMainWindow {

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QQmlEngine>
 #include <QQuickWidget>
 #include <QScreen>
@@ -123,8 +122,11 @@ void MainWindowController::StopTriggered() {
 }
 
 void MainWindowController::ReloadTriggered() {
-    QProcess::startDetached(QCoreApplication::applicationFilePath(),
-                            {ToQString(engine_->ScriptPath())});
+    const QString script = ToQString(engine_->ScriptPath());
+    if (!window_.UsedDialogs().restart(script)) {
+        LogCritical("failed to restart the application with " + script.toStdString());
+        return;
+    }
     QCoreApplication::quit();
 }
 

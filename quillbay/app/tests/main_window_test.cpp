@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +17,7 @@
 #include <QQuickWidget>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <mutex>
 #include <string>
@@ -75,6 +77,8 @@ struct ScriptedDialogs {
     bool overwrite = false;
     int overwriteAsked = 0;
     QStringList workspacesOpened;
+    bool restartStarts = true;
+    QStringList restarted;
 
     Dialogs make() {
         Dialogs dialogs;
@@ -85,6 +89,10 @@ struct ScriptedDialogs {
             return overwrite;
         };
         dialogs.openWorkspace = [this](const QString& script) { workspacesOpened << script; };
+        dialogs.restart = [this](const QString& script) {
+            restarted << script;
+            return restartStarts;
+        };
         return dialogs;
     }
 };
@@ -215,6 +223,32 @@ TEST_F(MainWindowTest, AFailureInsideAcquisitionEndsItWithTheErrorShown) {
 
     FindAction(window, "Acquire Single Image")->trigger();
     EXPECT_EQ(window.statusBar()->currentMessage(), "Acquired single image...");
+}
+
+// Reload inside an event loop of its own: 0 when the action quit it.
+int ReloadInALoop(const MainWindow& window) {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] { FindAction(window, "Reload Application")->trigger(); });
+    QTimer::singleShot(200, &loop, [&] { loop.exit(7); });
+    return loop.exec();
+}
+
+TEST_F(MainWindowTest, ReloadQuitsOnlyOnceTheNewInstanceStarted) {
+    const fs::path script = workspace_.WriteScript();
+    ScriptedDialogs dialogs;
+    MainWindow window(ToQString(script), dialogs.make());
+    CriticalLog log;
+
+    dialogs.restartStarts = false;
+    EXPECT_EQ(ReloadInALoop(window), 7);
+    EXPECT_EQ(dialogs.restarted, QStringList{ToQString(script)});
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0], "failed to restart the application with " + script.string());
+    EXPECT_EQ(EnabledActions(window), kScriptLoaded);
+
+    dialogs.restartStarts = true;
+    EXPECT_EQ(ReloadInALoop(window), 0);
+    EXPECT_EQ(dialogs.restarted.size(), 2);
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowWhileAcquiringStopsTheThread) {
