@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ZRGenApi.h"
-#include "kit_faults.h"
+#include "kit_test/kit_faults.h"
 #include "support/kit_objects.h"
 #include "support/mock_camera.h"
 #include "zrb/driver/genicam_device.h"
@@ -15,11 +15,11 @@
 
 namespace {
 
+using Contracts::Kit::Test::FailKitCall;
+using Contracts::Kit::Test::FaultCall;
+using Contracts::Kit::Test::ForceKitValue;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
-using Zrb::Test::FailKitCall;
-using Zrb::Test::FaultCall;
-using Zrb::Test::ForceKitValue;
 using Zrb::Test::MockCamera;
 namespace GenApi = Zrb::GenApi;
 
@@ -27,7 +27,7 @@ constexpr int32_t kOutOfRange = static_cast<int32_t>(0x80000030);
 
 class KitFaultTest : public ::testing::Test {
 protected:
-    ~KitFaultTest() override { Zrb::Test::ClearKitFaults(); }
+    ~KitFaultTest() override { Contracts::Kit::Test::ClearKitFaults(); }
 
     std::shared_ptr<Zrb::Device> openDevice(const char* id = "Camera") {
         return Zrb::Driver::GenICamDevice::Create(camera_.OpenDevice(id).get());
@@ -52,7 +52,7 @@ TEST_F(KitFaultTest, AFailedNodeMapCountOrNameFailsTheDevice) {
     EXPECT_THAT([&] { openDevice(); }, ThrowsMessage<std::out_of_range>(
                                            StrEq("injected failure of ZRCDriverNodeMapCount")));
     for (const FaultCall call : {FaultCall::Size, FaultCall::Text}) {
-        Zrb::Test::ClearKitFaults();
+        Contracts::Kit::Test::ClearKitFaults();
         FailKitCall("ZRCDriverNodeMapName", kOutOfRange, call);
         EXPECT_THAT([&] { openDevice(); }, ThrowsMessage<std::out_of_range>(
                                                StrEq("injected failure of ZRCDriverNodeMapName")));
@@ -66,7 +66,7 @@ TEST_F(KitFaultTest, TypesZeroAndMinusOneAreNoNode) {
         EXPECT_THAT([&] { map->Node(L"Width"); },
                     ThrowsMessage<std::runtime_error>(StrEq("invalid node type")));
     }
-    Zrb::Test::ClearKitFaults();
+    Contracts::Kit::Test::ClearKitFaults();
     EXPECT_EQ(map->Node<GenApi::IntegerNode>(L"Width")->GetValue(), 640);
 }
 
@@ -86,7 +86,7 @@ TEST_P(FixedTexts, NameTheStepThatFailedWithTheKitsExceptionType) {
     EXPECT_THAT([&] { device->NodeMap(L"Device")->Node(L"Width"); },
                 ThrowsMessage<std::out_of_range>(StrEq(c.text)));
     // Nothing half made was kept: without the fault it all works.
-    Zrb::Test::ClearKitFaults();
+    Contracts::Kit::Test::ClearKitFaults();
     EXPECT_EQ(device->NodeMap(L"Device")->Node<GenApi::IntegerNode>(L"Width")->GetValue(), 640);
 }
 
@@ -125,7 +125,7 @@ TEST_F(KitFaultTest, AFailedNodeMapLookupIsReportedAndRaised) {
     const Zrb::Test::StoredError stored = Zrb::Test::LastStoredError();
     EXPECT_EQ(stored.code, kOutOfRange);
     EXPECT_EQ(stored.text, report);
-    Zrb::Test::ClearKitFaults();
+    Contracts::Kit::Test::ClearKitFaults();
     EXPECT_EQ(device->NodeMap(L"TLSystem")->Name(), L"TLSystem");
 }
 

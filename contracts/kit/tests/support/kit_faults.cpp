@@ -1,4 +1,4 @@
-#include "kit_faults.h"
+#include "kit_test/kit_faults.h"
 
 #include <dlfcn.h>
 
@@ -9,9 +9,10 @@
 
 #include "ZRBase.h"
 #include "ZRCDriver.h"
+#include "ZRCImg.h"
 #include "ZRGenApi.h"
 
-namespace Zrb::Test {
+namespace Contracts::Kit::Test {
 
 namespace {
 
@@ -60,7 +61,7 @@ Function* kitEntry(Function*, const char* name) {
     return reinterpret_cast<Function*>(found);
 }
 
-#define KIT_ENTRY(entry) Zrb::Test::kitEntry(&entry, #entry)
+#define KIT_ENTRY(entry) Contracts::Kit::Test::kitEntry(&entry, #entry)
 
 }  // namespace
 
@@ -79,10 +80,10 @@ void ClearKitFaults() {
     faults.clear();
 }
 
-}  // namespace Zrb::Test
+}  // namespace Contracts::Kit::Test
 
-using Zrb::Test::forcedValue;
-using Zrb::Test::injectedFailure;
+using Contracts::Kit::Test::forcedValue;
+using Contracts::Kit::Test::injectedFailure;
 
 extern "C" {
 
@@ -165,5 +166,18 @@ int32_t ZRGenApiRegisterUpdateHandler(ZRBHandle node, ZRGenApiUpdateCallback cal
     }
     return KIT_ENTRY(ZRGenApiRegisterUpdateHandler)(node, callback, context, cookie);
 }
+
+// The image library answers 0 for a size it cannot read.
+#define KIT_IMAGE_SIZE_ENTRY(entry)     \
+    int32_t entry(ZRCImgHandle image) { \
+        if (injectedFailure(#entry)) {  \
+            return 0;                   \
+        }                               \
+        return KIT_ENTRY(entry)(image); \
+    }
+
+KIT_IMAGE_SIZE_ENTRY(ZRCImgWidth)
+KIT_IMAGE_SIZE_ENTRY(ZRCImgHeight)
+KIT_IMAGE_SIZE_ENTRY(ZRCImgPlaneCount)
 
 }  // extern "C"
