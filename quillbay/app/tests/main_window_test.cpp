@@ -19,7 +19,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "ProcessingResultModel.h"
 #include "support/engine_recorder.h"
 #include "support/script_test.h"
+#include "test_support/critical_log.h"
 #include "test_support/files.h"
 #include "test_support/scratch_folder.h"
 #include "window_probe.h"
@@ -37,34 +37,7 @@ namespace fs = std::filesystem;
 using namespace Quillbay;
 using namespace Quillbay::Test;
 using ::testing::HasSubstr;
-
-// Critical messages logged while the object lives.
-class CriticalLog {
-public:
-    CriticalLog() {
-        std::lock_guard lock(mutex_);
-        messages_.clear();
-        previous_ = qInstallMessageHandler(&CriticalLog::handle);
-    }
-    ~CriticalLog() { qInstallMessageHandler(previous_); }
-
-    std::vector<std::string> messages() const {
-        std::lock_guard lock(mutex_);
-        return messages_;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtCriticalMsg) {
-            std::lock_guard lock(mutex_);
-            messages_.push_back(text.toStdString());
-        }
-    }
-
-    static inline std::mutex mutex_;
-    static inline std::vector<std::string> messages_;
-    QtMessageHandler previous_ = nullptr;
-};
+using TestSupport::CriticalLog;
 
 QQuickWidget& view(const MainWindow& window) {
     return *qobject_cast<QQuickWidget*>(window.View());
