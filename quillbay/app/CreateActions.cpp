@@ -106,10 +106,21 @@ void ConnectActions(MainWindow& window, const Actions& actions, MainWindowContro
 QUrl WorkspaceQml(const fs::path& scriptFolder, bool demo) {
     const char* name = demo ? "Demo.qml" : "Display.qml";
     const fs::path file = scriptFolder / "qml" / name;
-    if (fs::is_regular_file(file)) {
+    if (IsWorkspaceEntry(file, fs::file_type::regular)) {
         return QUrl::fromLocalFile(ToQString(file));
     }
     return QUrl(QStringLiteral("qrc:/") + name);
+}
+
+bool IsWorkspaceEntry(const fs::path& path, fs::file_type type) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error && error != std::errc::no_such_file_or_directory &&
+        error != std::errc::not_a_directory) {
+        QMessageLogger().critical("cannot read %s: %s", path.string().c_str(),
+                                  error.message().c_str());
+    }
+    return !error && status.type() == type;
 }
 
 std::unique_ptr<ScriptEngine> CreateActions(MainWindow& window, const QString& scriptPath) {

@@ -17,7 +17,11 @@ class MainWindow;
 std::unique_ptr<ScriptEngine> CreateActions(MainWindow& window, const QString& scriptPath);
 
 // The QML shown for a script folder: its qml/Demo.qml or qml/Display.qml,
-// or the built-in one when the folder lacks it.
+// or the built-in one when the folder lacks it or cannot be read.
 QUrl WorkspaceQml(const std::filesystem::path& scriptFolder, bool demo);
+
+// Whether a path of a workspace is there, of that type. A path that cannot
+// be read counts as missing, and is logged critically.
+bool IsWorkspaceEntry(const std::filesystem::path& path, std::filesystem::file_type type);
 
 }  // namespace Quillbay

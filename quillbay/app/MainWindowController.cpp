@@ -70,7 +70,7 @@ void MainWindowController::ShowQml() {
         return;
     }
     const fs::path folder = engine_->ScriptPath().parent_path();
-    if (fs::is_directory(folder / "qml")) {
+    if (IsWorkspaceEntry(folder / "qml", fs::file_type::directory)) {
         view_->engine()->addImportPath(ToQString(folder / "qml"));
     }
     view_->setSource(WorkspaceQml(folder, engine_->IsDemo()));

@@ -1,7 +1,9 @@
 #include "ProcessingResultModel.h"
 
 #include <QThread>
+#include <QtDebug>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 #include "zrb/ui/pixel_values.h"
@@ -17,6 +19,19 @@ bool store(T& stored, const T& value) {
     }
     stored = value;
     return true;
+}
+
+// QML asks as the mouse moves: a kit failure must not leave the call.
+QVector<double> PixelValuesOf(const Zrb::Image& image, QPointF point) {
+    try {
+        const auto values = Zrb::UI::PixelValuesAt(image, point.x(), point.y());
+        return QVector<double>(values.begin(), values.end());
+    } catch (const std::exception& error) {
+        qCritical("cannot read the acquired pixel: %s", error.what());
+    } catch (...) {
+        qCritical("cannot read the acquired pixel");
+    }
+    return {};
 }
 
 }  // namespace
@@ -164,9 +179,7 @@ void ProcessingResultModel::setHoverData(QPointF point, QVector<double> vector, 
         if (index >= 0 && static_cast<std::size_t>(index) < entries_.size()) {
             const auto& result = entries_[static_cast<std::size_t>(index)].result;
             if (result && result->acquisition && result->acquisition->image) {
-                const auto values =
-                    Zrb::UI::PixelValuesAt(*result->acquisition->image, point.x(), point.y());
-                hoverPixelAcquired_ = QVector<double>(values.begin(), values.end());
+                hoverPixelAcquired_ = PixelValuesOf(*result->acquisition->image, point);
             }
         }
     }

@@ -1,9 +1,28 @@
 #include "zrb/ui/ImageController.h"
 
 #include <QThread>
+#include <QtDebug>
+#include <exception>
 #include <utility>
 
 namespace Zrb::UI::Quick {
+
+namespace {
+
+// QML bindings read the properties: a kit failure must not leave them.
+template <class Read>
+int ReadOrZero(const char* property, Read&& read) noexcept {
+    try {
+        return read();
+    } catch (const std::exception& error) {
+        qCritical("ImageController: cannot read the image's %s: %s", property, error.what());
+    } catch (...) {
+        qCritical("ImageController: cannot read the image's %s", property);
+    }
+    return 0;
+}
+
+}  // namespace
 
 ImageController::ImageController(QObject* parent) : QObject(parent) {}
 
@@ -36,17 +55,17 @@ bool ImageController::HasImage() const {
 
 int ImageController::Width() const {
     const auto image = CurrentImage();
-    return image ? image->Width() : 0;
+    return image ? ReadOrZero("width", [&] { return image->Width(); }) : 0;
 }
 
 int ImageController::Height() const {
     const auto image = CurrentImage();
-    return image ? image->Height() : 0;
+    return image ? ReadOrZero("height", [&] { return image->Height(); }) : 0;
 }
 
 int ImageController::PlanesCount() const {
     const auto image = CurrentImage();
-    return image ? image->PlaneCount() : 0;
+    return image ? ReadOrZero("number of planes", [&] { return image->PlaneCount(); }) : 0;
 }
 
 }  // namespace Zrb::UI::Quick

@@ -142,6 +142,18 @@ TEST_F(MainWindowTest, TheWorkspaceQmlIsPreferredOverTheBuiltInOne) {
     EXPECT_EQ(view(window).rootObject()->objectName(), "mine");
 }
 
+TEST_F(MainWindowTest, AWorkspaceQmlFolderThatCannotBeReadGivesTheBuiltInDisplay) {
+    fs::create_directory_symlink("qml", workspace_.folder() / "qml");  // a loop
+    CriticalLog log;
+    MainWindow window(ToQString(workspace_.WriteScript()), ScriptedDialogs().make());
+    EXPECT_EQ(EnabledActions(window), kScriptLoaded);
+    EXPECT_EQ(view(window).source(), QUrl("qrc:/Display.qml"));
+    ASSERT_FALSE(log.messages().empty());
+    for (const std::string& message : log.messages()) {
+        EXPECT_THAT(message, HasSubstr("cannot read " + (workspace_.folder() / "qml").string()));
+    }
+}
+
 TEST_F(MainWindowTest, SingleImageFillsARowAndKeepsTheLoadedState) {
     MainWindow window(
         ToQString(workspace_.WriteScript("return image, [(zrb.Point2D(3, 4), 'seen', "

@@ -10,12 +10,15 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "ProcessingResultModel.h"
 #include "SCResultModel.h"
 #include "ZRCImg.h"
+#include "kit_test/kit_faults.h"
+#include "test_support/critical_log.h"
 #include "zrb/kit_handle.h"
 
 namespace {
@@ -273,6 +276,23 @@ TEST(ProcessingResultModel, HoverReadsTheAcquiredPixelOfTheRow) {
         EXPECT_EQ(model.hoverPixelAcquired(), c.acquired) << c.point.x() << "," << c.point.y();
     }
     EXPECT_EQ(hover.count(), 3);
+}
+
+TEST(ProcessingResultModel, AHoverOverAPixelThatCannotBeReadIsLoggedAndStillSignalled) {
+    ProcessingResultModel model;
+    model.update({makeResult()});
+    QSignalSpy hover(&model, &ProcessingResultModel::notifyHover);
+    TestSupport::CriticalLog log;
+    Contracts::Kit::Test::FailKitCall("ZRCImgPlaneCount", static_cast<int32_t>(ZRB_E_FAIL));
+    model.setHoverData({1, 2}, {3.0}, 0);
+    Contracts::Kit::Test::ClearKitFaults();
+    EXPECT_EQ(hover.count(), 1);
+    EXPECT_EQ(model.hoverPosition(), QPointF(1, 2));
+    EXPECT_EQ(model.hoverPixelProcessed(), QVector<double>{3.0});
+    EXPECT_TRUE(model.hoverPixelAcquired().isEmpty());
+    EXPECT_EQ(log.messages(),
+              std::vector<std::string>{"cannot read the acquired pixel: injected failure of "
+                                       "ZRCImgPlaneCount"});
 }
 
 TEST(ProcessingResultModel, HoverOutsideTheEntriesUpdatesOnlyPositionAndProcessedPixel) {

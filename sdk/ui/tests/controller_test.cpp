@@ -6,8 +6,11 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <string>
 #include <thread>
 
+#include "kit_test/kit_faults.h"
+#include "test_support/critical_log.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -45,6 +48,31 @@ TEST(ImageController, ANullRefreshIsIgnored) {
     controller.Refresh(nullptr);
     EXPECT_EQ(refreshed.count(), 0);
     EXPECT_EQ(controller.CurrentImage(), image);
+}
+
+TEST(ImageController, AnImageThatCannotTellItsSizeReadsAsZeroAndIsLogged) {
+    ImageController controller;
+    controller.Refresh(MakeImage(7, 5, 3, ZRCIMG_DT_UINT8, [](int, int, int) { return 0; }));
+    const struct {
+        const char* entry;
+        const char* property;
+        const char* logged;
+    } cases[] = {
+        {"ZRCImgWidth", "width", "ImageController: cannot read the image's width: "},
+        {"ZRCImgHeight", "height", "ImageController: cannot read the image's height: "},
+        {"ZRCImgPlaneCount", "planesCount",
+         "ImageController: cannot read the image's number of planes: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.property);
+        TestSupport::CriticalLog log;
+        Contracts::Kit::Test::FailKitCall(c.entry, static_cast<int32_t>(ZRB_E_FAIL));
+        EXPECT_EQ(controller.property(c.property).toInt(), 0);
+        Contracts::Kit::Test::ClearKitFaults();
+        ASSERT_EQ(log.messages().size(), 1u);
+        EXPECT_EQ(log.messages()[0], std::string(c.logged) + "injected failure of " + c.entry);
+    }
+    EXPECT_EQ(controller.property("width").toInt(), 7);
 }
 
 TEST(ImageController, AProducerThreadQueuesOneDeliveryForTheNewestImage) {

@@ -36,7 +36,8 @@ public:
     // their own which orders before it.
     bool HasImage() const;
 
-    // 0 without an image.
+    // 0 without an image, and when the image cannot tell (logged
+    // critically).
     int Width() const;
     int Height() const;
     int PlanesCount() const;
