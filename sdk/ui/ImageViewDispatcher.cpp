@@ -421,15 +421,18 @@ std::optional<std::pair<std::shared_ptr<Image>, Edges>> ImageViewDispatcher::Vie
 }
 
 void ImageViewDispatcher::Upload(const Image& image, const Callback& imageRectChanged) {
-    std::lock_guard lock(mutex_);
     const Edges rect{0.0, 0.0, static_cast<double>(image.Width()),
                      static_cast<double>(image.Height())};
+    // Before the lock: the callback's handlers may call back into the view
+    // (a zoom step, a pan), which uploads again. The geometry they leave
+    // is what the upload below shows.
     if (!same(rect, imageRect_)) {
         imageRect_ = rect;
         if (imageRectChanged) {
             imageRectChanged();
         }
     }
+    std::lock_guard lock(mutex_);
     if (Mode() == UploadMode::Image) {
         Fill(image, UploadMode::Image);
         return;

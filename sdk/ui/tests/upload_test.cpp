@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "ZRCImg.h"
+#include "test_support/watchdog.h"
 #include "ui_test_support.h"
 #include "zrb/ui/ImageController.h"
 #include "zrb/ui/ImageViewDispatcher.h"
@@ -129,6 +131,31 @@ TEST_F(ViewportUpload, ZoomedInConvertsTheVisibleWholePixels) {
     EXPECT_EQ(view.Dispatcher().BufferRect().ToRect(), QRectF(0.5, 0.5, 160, 240));
     EXPECT_EQ(BufferValue(0, 0), 1 + 2 * 2);
     EXPECT_EQ(BufferValue(160, 240), (161 + 2 * 242) % 256);
+}
+
+// QML may answer a signal of the upload with a zoom step or a pan, which in
+// Viewport mode uploads again.
+TEST(Upload, HandlersOfTheSignalsAnUploadEmitsMayCallBackIntoTheView) {
+    ImageController controller;
+    TestView view;
+    view.setSize({320, 240});
+    view.SetUploadMode(static_cast<int>(UploadMode::Viewport));
+    view.SetImage(&controller);
+    int zooms = 0;
+    QObject::connect(&view, &TestView::NotifyZoom, [&] {
+        if (zooms++ == 0) {
+            view.TryZoomIn();
+        }
+    });
+    {
+        const TestSupport::Watchdog watchdog(std::chrono::seconds(10), "a zoom step in an upload");
+        controller.Refresh(
+            MakeImage(640, 480, 1, ZRCIMG_DT_UINT8, [](int, int, int) { return 9; }));
+    }
+    EXPECT_GE(zooms, 2);  // the fit on the first image, then the step
+    EXPECT_EQ(view.ZoomFactor(), 1.0);
+    // The buffer shows what the geometry the handler left makes visible.
+    EXPECT_EQ(view.Dispatcher().BufferSize(), QSize(320, 240));
 }
 
 TEST_F(ViewportUpload, ANewImageOfTheSameSizeReusesTheBuffer) {

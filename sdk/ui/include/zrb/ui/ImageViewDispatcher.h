@@ -98,8 +98,8 @@ public:
     bool HoverAt(QPointF viewPoint);
 
     // Converts the image (or in Viewport mode its visible part) into the
-    // buffer; imageRectChanged runs, with the lock held, when the image size
-    // changed.
+    // buffer; imageRectChanged runs first, without the lock, when the image
+    // size changed.
     void Upload(const Image& image, const Callback& imageRectChanged);
     // Draws the buffer into the target rectangle; in Viewport mode only
     // while imageAvailable answers true (asked with the lock held).
