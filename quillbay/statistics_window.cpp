@@ -27,7 +27,9 @@ ImageRates StatisticsWindow::Rates() const {
         return {};
     }
     const double seconds = static_cast<double>(elapsedUs) / 1e6;
-    double total = 0.0;
+    // The images that arrived within the interval: all but the oldest,
+    // whose arrival starts it.
+    double total = -static_cast<double>(oldest.bytes);
     for (std::size_t i = 0; i < count; ++i) {
         total += static_cast<double>(samples_[i].bytes);
     }

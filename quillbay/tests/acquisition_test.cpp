@@ -102,15 +102,15 @@ TEST_F(AcquisitionTest, EveryImageCarriesItsCountAndTheRatesOfTheWindow) {
     };
     constexpr uint64_t kBytes = ScriptWorkspace::kImageBytes;
     EXPECT_EQ(rates(0), std::pair(0.0, uint64_t{0}));
-    // Two images of 768 bytes in 7 ms: 219428.57 bytes a second.
+    // One image of 768 bytes arrived in 7 ms: 109714.29 bytes a second.
     EXPECT_DOUBLE_EQ(rates(1).first, 1 / 0.007);
-    EXPECT_EQ(rates(1).second, 219429u);
-    EXPECT_EQ(rates(1).second, static_cast<uint64_t>(2 * kBytes / 0.007 + 0.5));
-    // Thirty in 203 ms, and from then on the window slides.
+    EXPECT_EQ(rates(1).second, 109714u);
+    EXPECT_EQ(rates(1).second, static_cast<uint64_t>(kBytes / 0.007 + 0.5));
+    // Twenty-nine more in 203 ms, and from then on the window slides.
     for (std::size_t i : {29u, 30u, 31u}) {
         SCOPED_TRACE(i);
         EXPECT_DOUBLE_EQ(rates(i).first, 29 / 0.203);
-        EXPECT_EQ(rates(i).second, 113498u);  // 30 * 768 / 0.203 = 113497.54
+        EXPECT_EQ(rates(i).second, 109714u);  // 29 * 768 / 0.203 = 109714.29
     }
 }
 

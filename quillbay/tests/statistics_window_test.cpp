@@ -39,17 +39,17 @@ INSTANTIATE_TEST_SUITE_P(
     Window, StatisticsRates,
     ::testing::Values(
         Case{"first_image", {{5 * kMs, 768}}, {0, 0.0}},
-        // Both samples count: (768 + 768) bytes over 10 ms.
-        Case{"second_image", {{5 * kMs, 768}, {15 * kMs, 768}}, {153600, 100.0}},
-        Case{"three_images", {{0, 100}, {250 * kMs, 200}, {500 * kMs, 300}}, {1200, 4.0}},
+        // The image that arrived within the 10 ms: 768 bytes.
+        Case{"second_image", {{5 * kMs, 768}, {15 * kMs, 768}}, {76800, 100.0}},
+        Case{"three_images", {{0, 100}, {250 * kMs, 200}, {500 * kMs, 300}}, {1000, 4.0}},
         // Whole microseconds only: 999 ns are none.
         Case{"under_a_microsecond", {{1000, 768}, {1999, 768}}, {0, 0.0}},
-        Case{"one_microsecond", {{1000, 1}, {2999, 1}}, {2000000, 1e6}},
+        Case{"one_microsecond", {{1000, 1}, {2999, 1}}, {1000000, 1e6}},
         Case{"clock_going_back", {{10 * kMs, 768}, {5 * kMs, 768}}, {0, 0.0}},
-        // 3 bytes in 2 s, 5 bytes in 2 s, 5 bytes in 4 s: halves round up.
-        Case{"rounds_half_up", {{0, 1}, {2000 * kMs, 2}}, {2, 0.5}},
-        Case{"rounds_two_and_a_half_up", {{0, 2}, {2000 * kMs, 3}}, {3, 0.5}},
-        Case{"rounds_down", {{0, 2}, {4000 * kMs, 3}}, {1, 0.25}},
+        // 1 byte in 2 s, 5 bytes in 2 s, 5 bytes in 4 s: halves round up.
+        Case{"rounds_half_up", {{0, 7}, {2000 * kMs, 1}}, {1, 0.5}},
+        Case{"rounds_two_and_a_half_up", {{0, 7}, {2000 * kMs, 5}}, {3, 0.5}},
+        Case{"rounds_down", {{0, 7}, {4000 * kMs, 5}}, {1, 0.25}},
         // 2^64 - 1 bytes per second at most.
         Case{"saturates", {{0, UINT64_MAX}, {1000, UINT64_MAX}}, {UINT64_MAX, 1e6}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -63,21 +63,37 @@ TEST(StatisticsWindow, SlidesOnceThirtySamplesAreKept) {
     for (int i = 0; i < 30; ++i) {
         rates = window.Add(timeOf(i), static_cast<uint64_t>(i + 1));
     }
-    // All thirty, from the one at 0 s to the one at 1.29 s: 465 bytes.
+    // From the one at 0 s to the one at 1.29 s; 2 + ... + 30 bytes arrived
+    // after the first.
     EXPECT_DOUBLE_EQ(rates.fps, 29 / 1.29);
-    EXPECT_EQ(rates.dataRate, 360u);  // 465 / 1.29 = 360.47
+    EXPECT_EQ(rates.dataRate, 360u);  // 464 / 1.29 = 359.7
 
-    // The next one takes the first one's place: 1.01 s to 1.30 s, 2 + ... + 31 bytes.
+    // The next one takes the first one's place: 1.01 s to 1.30 s, 3 + ... + 31 bytes.
     rates = window.Add(timeOf(30), 31);
     EXPECT_DOUBLE_EQ(rates.fps, 29 / 0.29);
-    EXPECT_EQ(rates.dataRate, 1707u);  // 495 / 0.29 = 1706.9
+    EXPECT_EQ(rates.dataRate, 1700u);  // 493 / 0.29
 
-    // And so on, around the ring: after sixty, 1.30 s to 1.59 s, 31 + ... + 60 bytes.
+    // And so on, around the ring: after sixty, 1.30 s to 1.59 s, 32 + ... + 60 bytes.
     for (int i = 31; i < 60; ++i) {
         rates = window.Add(timeOf(i), static_cast<uint64_t>(i + 1));
     }
     EXPECT_DOUBLE_EQ(rates.fps, 100.0);
-    EXPECT_EQ(rates.dataRate, 4707u);  // 1365 / 0.29 = 4706.9
+    EXPECT_EQ(rates.dataRate, 4600u);  // 1334 / 0.29
+}
+
+// What the information bar shows: images of one size at a steady rate give
+// the frame rate times the image size, from the second image on and as the
+// window slides.
+TEST(StatisticsWindow, TheDataRateIsTheFrameRateTimesTheImageSize) {
+    StatisticsWindow window;
+    constexpr uint64_t kBytes = 1024 * 1024;
+    for (int i = 0; i < 45; ++i) {
+        const ImageRates rates = window.Add(i * 40 * kMs, kBytes);
+        if (i > 0) {
+            EXPECT_DOUBLE_EQ(rates.fps, 25.0) << "image " << i;
+            EXPECT_EQ(rates.dataRate, 25 * kBytes) << "image " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -21,8 +21,10 @@ public:
 
     // Records an image delivered at timeNs (monotonic nanoseconds) and
     // returns the rates over the window: from the oldest sample kept to this
-    // one. Both rates are 0 while fewer than two samples are kept or when
-    // they lie less than a microsecond apart.
+    // one, counting the images that arrived after the oldest, so that images
+    // of one size give a data rate of the frame rate times their size. Both
+    // rates are 0 while fewer than two samples are kept or when they lie
+    // less than a microsecond apart.
     ImageRates Add(int64_t timeNs, uint64_t bytes);
 
 private:
