@@ -209,4 +209,21 @@ TEST_F(EndToEndTest, TheProgramRunsTheExampleWithoutComplaint) {
     EXPECT_FALSE(errors.contains(".qml:")) << errors.toStdString();
 }
 
+// The developer's screenshot tool, on script paths relative to where it
+// starts: loading the first script makes its folder the current one.
+TEST_F(EndToEndTest, TheScreenshotToolTakesPathsRelativeToWhereItStarts) {
+    const TestSupport::ScratchFolder scratch("quillbay-screenshots");
+    fs::create_directory_symlink(kExample, scratch / "example");
+    QProcess tool;
+    tool.setWorkingDirectory(ToQString(scratch.path()));
+    tool.start(QStringLiteral(ZR_BUILD_DIR "/tools/quillbay_screenshot"),
+               {"example/find_objects.py", "example/find_objects.py", "shots"});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const std::string errors = QString::fromUtf8(tool.readAllStandardError()).toStdString();
+    EXPECT_EQ(tool.exitCode(), 0) << errors;
+    EXPECT_EQ(errors.find("No module named"), std::string::npos) << errors;
+    EXPECT_EQ(TestSupport::folderEntries(scratch / "shots"),
+              (std::vector<std::string>{"demo.png", "running.png", "single.png"}));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <cstdio>
 
@@ -32,11 +33,18 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     Zrb::UI::RegisterQmlTypes();
-    const QDir folder(QString::fromLocal8Bit(argv[3]));
+    // Loading a script makes its folder the current one: every path given
+    // is taken from where the tool started.
+    const auto absolute = [](const char* argument) {
+        return QFileInfo(QString::fromLocal8Bit(argument)).absoluteFilePath();
+    };
+    const QString script = absolute(argv[1]);
+    const QString demoScript = absolute(argv[2]);
+    const QDir folder(absolute(argv[3]));
     folder.mkpath(QStringLiteral("."));
     bool saved = true;
     {
-        Quillbay::MainWindow window(QString::fromLocal8Bit(argv[1]));
+        Quillbay::MainWindow window(script);
         window.resize(1000, 640);
         QTest::qWait(500);
         trigger(window, "Acquire Single Image");
@@ -49,7 +57,7 @@ int main(int argc, char* argv[]) {
         QTest::qWait(200);
     }
     {
-        Quillbay::MainWindow window(QString::fromLocal8Bit(argv[2]));
+        Quillbay::MainWindow window(demoScript);
         QTest::qWait(2500);
         if (QWidget* view = window.View()) {
             saved &= TestSupport::saveScreenshot(*view, folder, "demo.png");
