@@ -13,6 +13,7 @@
 #include "zrb/driver/genicam_device.h"
 #include "zrb/driver/multi_part_image.h"
 #include "zrb/kit_error.h"
+#include "zrbBase/utf8.h"
 
 namespace Quillbay {
 
@@ -32,26 +33,6 @@ bool IsImageType(int32_t type) {
 
 bool IsKitHandleType(int32_t type) {
     return IsImageType(type) || type == ZRPY_TYPE_DEVICE || type == ZRPY_TYPE_STREAM;
-}
-
-// UTF-16 as the extension module gives labels, to the kit's wide text; a
-// lone surrogate becomes U+FFFD.
-std::wstring WideFromUtf16(std::u16string_view text) {
-    std::wstring wide;
-    wide.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t unit = text[i];
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            wide.push_back(
-                static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00)));
-            ++i;
-        } else {
-            wide.push_back(high || low ? L'\uFFFD' : static_cast<wchar_t>(unit));
-        }
-    }
-    return wide;
 }
 
 // A kit handle read out of a Python object, with the type code the
@@ -224,7 +205,7 @@ ResultItem ReadItem(const PythonCalls& py, const Object& element) {
         const auto box = py.ReadDoubles<4>(py.Element(element, 2), ZRPY_TYPE_RECTLT);
         item.boundingBox = {box[0], box[1], box[2], box[3]};
     }
-    item.label = WideFromUtf16(py.ReadText(py.Element(element, 1)));
+    item.label = zrbBase::fromUtf16(py.ReadText(py.Element(element, 1)));
     const auto position = py.ReadDoubles<2>(py.Element(element, 0), ZRPY_TYPE_POINT);
     item.position = {position[0], position[1]};
     return item;

@@ -103,6 +103,22 @@ std::wstring widen(std::string_view utf8, Utf8Check check) {
     return out;
 }
 
+std::wstring fromUtf16(std::u16string_view utf16) {
+    std::wstring out;
+    out.reserve(utf16.size());
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        const char32_t unit = utf16[i];
+        const bool high = unit >= 0xD800 && unit < 0xDC00;
+        const bool low = unit >= 0xDC00 && unit < 0xE000;
+        if (high && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] < 0xE000) {
+            appendWide(out, 0x10000 + ((unit - 0xD800) << 10) + (utf16[++i] - 0xDC00));
+        } else {
+            appendWide(out, high || low ? kReplacement : unit);
+        }
+    }
+    return out;
+}
+
 std::string narrow(std::wstring_view wide, Utf8Check check) {
     std::string out;
     out.reserve(wide.size());

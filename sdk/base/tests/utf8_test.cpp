@@ -45,6 +45,13 @@ TEST(Utf8Narrow, StrictReplacesWhatAsEncodedKeeps) {
     EXPECT_EQ(zrbBase::narrow(L"\u00E9\U0001F600"), "\xC3\xA9\xF0\x9F\x98\x80");
 }
 
+TEST(Utf16, PairsJoinAndLoneSurrogatesAreReplaced) {
+    const std::u16string text = {u'a', 0xD83D, 0xDE00, 0xD800, u'b', 0xDC00, 0xD800};
+    EXPECT_EQ(zrbBase::fromUtf16(text), L"a\U0001F600\uFFFDb\uFFFD\uFFFD");
+    EXPECT_EQ(zrbBase::fromUtf16(u"b\u00e4r"), L"b\u00e4r");
+    EXPECT_EQ(zrbBase::fromUtf16(u""), L"");
+}
+
 TEST(Utf8ToUtf8, RefusesTextsWithoutAUtf8Form) {
     EXPECT_EQ(zrbBase::toUtf8(L"x\u00E9"), "x\xC3\xA9");
     EXPECT_FALSE(zrbBase::toUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))));

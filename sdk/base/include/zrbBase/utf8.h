@@ -18,6 +18,10 @@ enum class Utf8Check { Strict, AsEncoded };
 std::wstring widen(std::string_view utf8, Utf8Check check = Utf8Check::Strict);
 std::string narrow(std::wstring_view wide, Utf8Check check = Utf8Check::Strict);
 
+// UTF-16, as Python's extension hands texts over, to a wide text; a lone
+// surrogate becomes U+FFFD.
+std::wstring fromUtf16(std::u16string_view utf16);
+
 // Nothing when the text holds a value that is no Unicode scalar value.
 std::optional<std::string> toUtf8(std::wstring_view wide);
 
