@@ -103,6 +103,7 @@ Outcome<void> ScriptEngine::LoadScript(const fs::path& path) {
         return stream.error();
     }
     folder.value()->Keep();
+    script->KeepWorkspace();
     worker_.SetStream(std::move(stream).value());
     device_ = std::move(device).value();
     script_ = std::move(script);

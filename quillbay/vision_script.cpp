@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "python_calls.h"
+#include "workspace_import.h"
 #include "zrb/driver/genicam_device.h"
 #include "zrb/driver/multi_part_image.h"
 #include "zrb/kit_error.h"
@@ -26,142 +28,6 @@ using Zrb::PyScript::Object;
 void Check(int32_t status) {
     Zrb::CheckKit(status);
 }
-
-bool IsImageType(int32_t type) {
-    return type == ZRPY_TYPE_IMAGE || type == ZRPY_TYPE_STREAMIMAGE;
-}
-
-bool IsKitHandleType(int32_t type) {
-    return IsImageType(type) || type == ZRPY_TYPE_DEVICE || type == ZRPY_TYPE_STREAM;
-}
-
-// A kit handle read out of a Python object, with the type code the
-// conversion reported.
-struct KitValue {
-    int32_t type = 0;
-    KitHandle handle;
-};
-
-// The exports bound to one context; every failing status becomes the
-// kit's last error as an exception.
-class PythonCalls {
-public:
-    PythonCalls(const ScriptCalls& calls, const Context& context)
-        : calls_(calls), context_(context.Handle()) {}
-
-    Object Item(const char16_t* name) const {
-        KitHandle item;
-        Check(calls_.contextGetItemW(context_, name, item.out()));
-        return Object(std::move(item));
-    }
-
-    Object Import(const std::u16string& moduleName) const {
-        KitHandle module;
-        Check(calls_.contextImportW(context_, moduleName.c_str(), module.out()));
-        return Object(std::move(module));
-    }
-
-    void AppendToSysPath(const std::u16string& folder) const {
-        Check(calls_.contextSysPathAppendW(context_, folder.c_str()));
-    }
-
-    Object Attribute(const Object& owner, const char16_t* name) const {
-        KitHandle attribute;
-        Check(calls_.objGetAttributeW(owner.Handle(), name, attribute.out()));
-        return Object(std::move(attribute));
-    }
-
-    // Without arguments when arguments is null.
-    Object Call(const Object& callable, const Object* arguments = nullptr) const {
-        KitHandle result;
-        Check(calls_.objRun(callable.Handle(), arguments != nullptr ? arguments->Handle() : nullptr,
-                            result.out()));
-        return Object(std::move(result));
-    }
-
-    Object Tuple(std::initializer_list<const Object*> elements) const {
-        KitHandle tuple;
-        Check(calls_.createObj(context_, ZRPY_TYPE_TUPLE, nullptr, elements.size(), tuple.out()));
-        std::size_t index = 0;
-        for (const Object* element : elements) {
-            Check(calls_.objElementSet(tuple.get(), index++, element->Handle()));
-        }
-        return Object(std::move(tuple));
-    }
-
-    Object Text(std::u16string_view text) const {
-        const std::u16string terminated(text);
-        KitHandle object;
-        Check(calls_.createObj(context_, ZRPY_TYPE_WSTRING, terminated.c_str(),
-                               (terminated.size() + 1) * sizeof(char16_t), object.out()));
-        return Object(std::move(object));
-    }
-
-    // The Python object of a kit handle; the caller keeps its reference.
-    Object Wrap(int32_t type, ZRBHandle handle) const {
-        const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
-        KitHandle object;
-        Check(calls_.createObj(context_, type, &bits, sizeof bits, object.out()));
-        return Object(std::move(object));
-    }
-
-    std::size_t Count(const Object& container) const {
-        std::size_t count = 0;
-        Check(calls_.objElementCount(container.Handle(), &count));
-        return count;
-    }
-
-    Object Element(const Object& container, std::size_t index) const {
-        KitHandle element;
-        Check(calls_.objElementGet(container.Handle(), index, element.out()));
-        return Object(std::move(element));
-    }
-
-    bool ReadBool(const Object& object) const {
-        int32_t type = ZRPY_TYPE_BOOL;
-        unsigned char value = 0;
-        std::size_t size = sizeof value;
-        Check(calls_.objToBuffer(object.Handle(), &type, &value, &size));
-        return value != 0;
-    }
-
-    // Up to its first zero.
-    std::u16string ReadText(const Object& object) const {
-        int32_t type = ZRPY_TYPE_WSTRING;
-        std::size_t size = 0;
-        Check(calls_.objToBuffer(object.Handle(), &type, nullptr, &size));
-        std::u16string text(size / sizeof(char16_t), u'\0');
-        if (!text.empty()) {
-            size = text.size() * sizeof(char16_t);
-            Check(calls_.objToBuffer(object.Handle(), &type, text.data(), &size));
-        }
-        return text.substr(0, text.find(u'\0'));
-    }
-
-    template <std::size_t N>
-    std::array<double, N> ReadDoubles(const Object& object, int32_t type) const {
-        std::array<double, N> values{};
-        std::size_t size = sizeof values;
-        Check(calls_.objToBuffer(object.Handle(), &type, values.data(), &size));
-        return values;
-    }
-
-    // The conversion shares a reference for the caller, which the result holds.
-    KitValue ReadKitValue(const Object& object, int32_t requested) const {
-        KitValue value{requested, {}};
-        void* handle = nullptr;
-        std::size_t size = sizeof handle;
-        Check(calls_.objToBuffer(object.Handle(), &value.type, &handle, &size));
-        if (IsKitHandleType(value.type)) {
-            value.handle.reset(handle);
-        }
-        return value;
-    }
-
-private:
-    const ScriptCalls& calls_;
-    void* context_;
-};
 
 // One context per process, shared by every script; it lives until the
 // process ends.
@@ -237,6 +103,11 @@ Outcome<void> VisionScript::Load(const std::filesystem::path& script) {
     return Attempt([&] {
         auto context = SharedContext(calls_);
         const PythonCalls py(calls_, *context);
+        // A load before this one that nobody kept was superseded, not failed.
+        if (workspace_) {
+            workspace_->Keep();
+        }
+        auto workspace = std::make_unique<WorkspaceImport>(py, script);
         py.AppendToSysPath(script.parent_path().u16string());
         Object module = py.Import(script.stem().u16string());
 
@@ -263,7 +134,14 @@ Outcome<void> VisionScript::Load(const std::filesystem::path& script) {
         openStream_ = std::make_shared<const Object>(std::move(openStream));
         process_ = std::make_shared<const Object>(std::move(process));
         demo_ = demo;
+        workspace_ = std::move(workspace);
     });
+}
+
+void VisionScript::KeepWorkspace() {
+    if (workspace_) {
+        workspace_->Keep();
+    }
 }
 
 Outcome<std::shared_ptr<Zrb::Device>> VisionScript::OpenDevice() {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -113,6 +114,56 @@ TEST_F(ScriptEngineTest, AFailedLoadLeavesTheStateAndTheScriptAsTheyWere) {
         EXPECT_EQ(fs::current_path(), workspace_.folder());
         EXPECT_EQ(SnapLabel(recorder), L"first");
     }
+}
+
+// Create Script proposes one file name for every workspace, and scripts are
+// edited and opened again while the program runs.
+TEST_F(ScriptEngineTest, EachLoadRunsTheFileItNamesAsItIsNow) {
+    EngineRecorder recorder;
+    ScriptEngine& engine = recorder.engine();
+    const ScriptWorkspace second;
+    const ScriptWorkspace third;
+    // Each workspace has a helper module of the same name, and a script of
+    // the same name whose label comes from it.
+    const auto write = [](const ScriptWorkspace& workspace, const char* name, const char* process) {
+        TestSupport::writeFile(workspace.folder() / "helper.py",
+                               std::string("NAME = '") + name + "'\n");
+        return workspace.WriteScriptNamed("zrb_vision_app.py", process);
+    };
+    constexpr const char* kLabel = "import helper\nreturn image, [(zrb.Point2D(0, 0), %s)]";
+    const auto process = [&](const char* expression) {
+        char text[128];
+        std::snprintf(text, sizeof text, kLabel, expression);
+        return std::string(text);
+    };
+    const fs::path first = write(workspace_, "first", process("helper.NAME").c_str());
+    const fs::path other = write(second, "second", process("helper.NAME").c_str());
+
+    ASSERT_TRUE(Succeeded(engine.LoadScript(first)));
+    EXPECT_EQ(SnapLabel(recorder), L"first");
+    ASSERT_TRUE(Succeeded(engine.LoadScript(other)));
+    EXPECT_EQ(SnapLabel(recorder), L"second");
+
+    // Edited (to a text of the same size, within the same second) and
+    // opened again: the new code.
+    second.WriteScriptNamed("zrb_vision_app.py", process("helper.NAME.upper()"));
+    ASSERT_TRUE(Succeeded(engine.LoadScript(other)));
+    EXPECT_EQ(SnapLabel(recorder), L"SECOND");
+    second.WriteScriptNamed("zrb_vision_app.py", process("helper.NAME.lower()"));
+    ASSERT_TRUE(Succeeded(engine.LoadScript(other)));
+    EXPECT_EQ(SnapLabel(recorder), L"second");
+
+    // A script of that name that fails to open its device leaves the one
+    // loaded before importing its own helper again.
+    TestSupport::writeFile(third.folder() / "helper.py", "NAME = 'third'\n");
+    const fs::path failing =
+        third.WriteScriptNamed("zrb_vision_app.py", "return image, []",
+                               "def open_device(self):\n    raise RuntimeError('no camera')");
+    EXPECT_FALSE(engine.LoadScript(failing));
+    EXPECT_EQ(SnapLabel(recorder), L"second");
+
+    ASSERT_TRUE(Succeeded(engine.LoadScript(first)));
+    EXPECT_EQ(SnapLabel(recorder), L"first");
 }
 
 TEST_F(ScriptEngineTest, ASingleImageComesWithZeroStatisticsAndItsProcessingTime) {

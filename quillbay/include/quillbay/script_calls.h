@@ -12,6 +12,7 @@ struct ScriptCalls {
     decltype(&ZRPYSContextGetItemW) contextGetItemW = ZRPYSContextGetItemW;
     decltype(&ZRPYSContextSysPathAppendW) contextSysPathAppendW = ZRPYSContextSysPathAppendW;
     decltype(&ZRPYSContextImportW) contextImportW = ZRPYSContextImportW;
+    decltype(&ZRPYSContextEvalW) contextEvalW = ZRPYSContextEvalW;
     decltype(&ZRPYSObjGetAttributeW) objGetAttributeW = ZRPYSObjGetAttributeW;
     decltype(&ZRPYSObjRun) objRun = ZRPYSObjRun;
     decltype(&ZRPYSObjElementCount) objElementCount = ZRPYSObjElementCount;

@@ -19,6 +19,8 @@
 
 namespace Quillbay {
 
+class WorkspaceImport;
+
 struct ProcessOutput {
     std::shared_ptr<Zrb::Image> image;
     std::vector<ResultItem> items;
@@ -34,10 +36,14 @@ public:
 
     // Imports the script (its folder joins Python's module search path; the
     // module name is the file name without extension), reads the class's
-    // demo flag and makes one instance. A script imported earlier in this
-    // process under the same module name is not read again. On failure the
-    // previous script stays loaded as it was.
+    // demo flag and makes one instance. The script runs as the file is now,
+    // whatever this process loaded before; earlier workspaces leave the
+    // search path. On failure the previous script stays loaded as it was.
     Outcome<void> Load(const std::filesystem::path& script);
+    // The search path and the modules a load left are kept once this is
+    // called; otherwise they go back to the previous script's when this
+    // object goes (a device or stream that would not open).
+    void KeepWorkspace();
 
     Outcome<std::shared_ptr<Zrb::Device>> OpenDevice();
     Outcome<std::shared_ptr<Zrb::Driver::ImageStream>> OpenStream(
@@ -62,6 +68,7 @@ private:
     ObjectRef openStream_;
     ObjectRef process_;
     bool demo_ = false;
+    std::unique_ptr<WorkspaceImport> workspace_;
 };
 
 }  // namespace Quillbay

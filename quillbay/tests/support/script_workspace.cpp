@@ -60,14 +60,19 @@ ScriptWorkspace::ScriptWorkspace(const MockCameraSpec& camera) {
 std::filesystem::path ScriptWorkspace::WriteScript(std::string_view processBody,
                                                    std::string_view classLines) const {
     static std::atomic<int> scripts{0};
-    const std::filesystem::path file =
-        folder() / ("vision_script_" + std::to_string(++scripts) + ".py");
+    return WriteScriptNamed("vision_script_" + std::to_string(++scripts) + ".py", processBody,
+                            classLines);
+}
+
+std::filesystem::path ScriptWorkspace::WriteScriptNamed(std::string_view fileName,
+                                                        std::string_view processBody,
+                                                        std::string_view classLines) const {
     std::string text = TemplateHead();
     text += Indented(processBody, "        ");
     text += "\n";
     text += Indented(classLines, "    ");
-    workspace_.write(file.filename(), text);
-    return file;
+    workspace_.write(std::string(fileName), text);
+    return folder() / fileName;
 }
 
 }  // namespace Quillbay::Test

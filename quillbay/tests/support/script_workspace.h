@@ -40,6 +40,9 @@ public:
     // the template's).
     std::filesystem::path WriteScript(std::string_view processBody = "return image, []",
                                       std::string_view classLines = "demo = False") const;
+    // The same under a name of the caller's.
+    std::filesystem::path WriteScriptNamed(std::string_view fileName, std::string_view processBody,
+                                           std::string_view classLines = "demo = False") const;
 
 private:
     Contracts::Kit::Test::MockWorkspace workspace_;
