@@ -4,11 +4,11 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <utility>
 
 #include "ZRCImg.h"
+#include "sample_decoder.h"
 #include "zrb/image.h"
 #include "zrb/image_plane.h"
 
@@ -45,20 +45,14 @@ double clampOffset(double value, double high) {
 class PlaneBytes {
 public:
     PlaneBytes(const Image& image, int32_t index)
-        : plane_(image.Plane(index)), width_(plane_->Width()) {
+        : plane_(image.Plane(index)), width_(plane_->Width()), decoder_(plane_->DataType()) {
         columns_.resize(static_cast<std::size_t>(width_));
         contiguous_ = true;
         for (int32_t x = 0; x < width_; ++x) {
             columns_[static_cast<std::size_t>(x)] = plane_->ColumnOffset(x);
             contiguous_ = contiguous_ && columns_[static_cast<std::size_t>(x)] == x;
         }
-        const uint32_t type = plane_->DataType();
-        const uint32_t bits = type & ZRCIMG_DT_BITS_MASK;
-        bytes_ = (bits + 7) / 8;
-        isFloat_ = (type & ZRCIMG_DT_FLOAT) != 0;
-        // The top 8 bits of a wider integer sample; a narrow one as it is.
-        shift_ = bits > 8 ? bits - 8 : 0;
-        contiguous_ = contiguous_ && bytes_ == 1;
+        contiguous_ = contiguous_ && decoder_.Bytes() == 1;
     }
 
     // Row y as bytes: the plane's own row when its 8-bit samples lie side by
@@ -69,38 +63,16 @@ public:
             return reinterpret_cast<const uint8_t*>(row);
         }
         for (int32_t x = 0; x < width_; ++x) {
-            scratch[x] = Sample(row + columns_[static_cast<std::size_t>(x)]);
+            scratch[x] = decoder_.DisplayByte(row + columns_[static_cast<std::size_t>(x)]);
         }
         return scratch;
     }
 
 private:
-    uint8_t Sample(const std::byte* address) const {
-        if (bytes_ == 1) {
-            return static_cast<uint8_t>(*address);
-        }
-        if (isFloat_) {
-            double value = 0.0;
-            if (bytes_ == 4) {
-                float f;
-                std::memcpy(&f, address, sizeof f);
-                value = f;
-            } else if (bytes_ == 8) {
-                std::memcpy(&value, address, sizeof value);
-            }
-            return std::isnan(value) ? 0 : static_cast<uint8_t>(std::clamp(value, 0.0, 255.0));
-        }
-        uint64_t raw = 0;
-        std::memcpy(&raw, address, std::min<std::size_t>(bytes_, sizeof raw));  // little-endian
-        return static_cast<uint8_t>(raw >> shift_);
-    }
-
     std::shared_ptr<ImagePlane> plane_;
     int32_t width_;
+    SampleDecoder decoder_;
     std::vector<std::ptrdiff_t> columns_;
-    uint32_t bytes_ = 1;
-    uint32_t shift_ = 0;
-    bool isFloat_ = false;
     bool contiguous_ = false;
 };
 
