@@ -75,28 +75,15 @@ void ProcessingResultModel::adjustCount(int count) {
     }
     if (count < rows) {
         beginRemoveRows({}, count, rows - 1);
-        std::vector<std::unique_ptr<Zrb::UI::Quick::ImageController>> retired;
         {
             std::lock_guard lock(mutex_);
-            // The image controller cannot drop its image, so a cleared entry
-            // gets a fresh one; rows that stay are told below.
             for (Entry& entry : entries_) {
-                retired.push_back(std::exchange(
-                    entry.controller, std::make_unique<Zrb::UI::Quick::ImageController>()));
+                entry.controller->Clear();
                 entry.result.reset();
             }
             rows_ = count;
         }
         endRemoveRows();
-        if (count > 0) {
-            emit dataChanged(index(0), index(count - 1), {ImageRole});
-        }
-        // Views may still hold the old controllers until the event loop
-        // has run their bindings' clean-up.
-        for (auto& controller : retired) {
-            controller->setParent(this);
-            controller.release()->deleteLater();
-        }
         return;
     }
     beginInsertRows({}, rows, count - 1);

@@ -27,9 +27,18 @@ int ReadOrZero(const char* property, Read&& read) noexcept {
 ImageController::ImageController(QObject* parent) : QObject(parent) {}
 
 void ImageController::Refresh(std::shared_ptr<Image> image) {
-    if (!image_.Publish(std::move(image))) {
-        return;
+    if (image_.Publish(std::move(image))) {
+        Arrange();
     }
+}
+
+void ImageController::Clear() {
+    if (image_.Clear()) {
+        Arrange();
+    }
+}
+
+void ImageController::Arrange() {
     if (QThread::currentThread() == thread()) {
         Deliver();
         return;

@@ -224,9 +224,13 @@ TEST(ProcessingResultModel, ShrinkingToZeroClearsEveryImageAndGrowingReusesEntri
     ASSERT_TRUE(controllerOf(model, 1)->HasImage());
     SCResultModel* const firstItems = itemsOf(model, 0);
     SCResultModel* const secondItems = itemsOf(model, 1);
+    ImageController* const firstController = controllerOf(model, 0);
+    ImageController* const secondController = controllerOf(model, 1);
+    QSignalSpy firstCleared(firstController, &ImageController::NotifyRefreshImage);
 
     QSignalSpy removed(&model, &ProcessingResultModel::rowsRemoved);
     model.adjustCount(0);
+    EXPECT_EQ(firstCleared.count(), 1);
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed[0][1].toInt(), 0);
     EXPECT_EQ(removed[0][2].toInt(), 1);
@@ -237,6 +241,8 @@ TEST(ProcessingResultModel, ShrinkingToZeroClearsEveryImageAndGrowingReusesEntri
     EXPECT_EQ(model.entryCount(), 2);
     EXPECT_EQ(itemsOf(model, 0), firstItems);
     EXPECT_EQ(itemsOf(model, 1), secondItems);
+    EXPECT_EQ(controllerOf(model, 0), firstController);
+    EXPECT_EQ(controllerOf(model, 1), secondController);
     EXPECT_FALSE(controllerOf(model, 0)->HasImage());
     EXPECT_FALSE(controllerOf(model, 1)->HasImage());
     // Without a result the entry has no acquired pixel either.
@@ -247,12 +253,13 @@ TEST(ProcessingResultModel, ShrinkingToZeroClearsEveryImageAndGrowingReusesEntri
 TEST(ProcessingResultModel, ShrinkingKeepsTheRemainingRowsReadable) {
     ProcessingResultModel model;
     model.update({makeResult(), makeResult(), makeResult()});
-    QSignalSpy changed(&model, &ProcessingResultModel::dataChanged);
+    ImageController* const controller = controllerOf(model, 0);
+    QSignalSpy cleared(controller, &ImageController::NotifyRefreshImage);
     model.adjustCount(1);
     EXPECT_EQ(model.rowCount(), 1);
-    ASSERT_EQ(changed.count(), 1);
-    ASSERT_NE(controllerOf(model, 0), nullptr);
-    EXPECT_FALSE(controllerOf(model, 0)->HasImage());
+    EXPECT_EQ(controllerOf(model, 0), controller);
+    EXPECT_EQ(cleared.count(), 1);
+    EXPECT_FALSE(controller->HasImage());
     EXPECT_EQ(model.entryCount(), 3);
 }
 

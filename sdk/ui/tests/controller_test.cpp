@@ -50,6 +50,29 @@ TEST(ImageController, ANullRefreshIsIgnored) {
     EXPECT_EQ(controller.CurrentImage(), image);
 }
 
+TEST(ImageController, ClearDropsTheImageAndTellsTheViews) {
+    ImageController controller;
+    QSignalSpy refreshed(&controller, &ImageController::NotifyRefreshImage);
+    controller.Clear();
+    EXPECT_EQ(refreshed.count(), 0);
+
+    auto image = MakeGray(4, 3);
+    controller.Refresh(image);
+    controller.Clear();
+    EXPECT_EQ(refreshed.count(), 2);
+    EXPECT_FALSE(controller.HasImage());
+    EXPECT_EQ(controller.property("width").toInt(), 0);
+    EXPECT_EQ(image.use_count(), 1);
+
+    // From another thread as Refresh: one delivery, queued.
+    controller.Refresh(image);
+    std::thread([&] { controller.Clear(); }).join();
+    EXPECT_EQ(refreshed.count(), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshed.count(), 4);
+    EXPECT_EQ(controller.CurrentImage(), nullptr);
+}
+
 TEST(ImageController, AnImageThatCannotTellItsSizeReadsAsZeroAndIsLogged) {
     ImageController controller;
     controller.Refresh(MakeImage(7, 5, 3, ZRCIMG_DT_UINT8, [](int, int, int) { return 0; }));

@@ -37,6 +37,22 @@ TEST(LatestSlot, OneDeliveryPerBatchAndTheNewestWins) {
     EXPECT_TRUE(slot.Publish(std::make_shared<int>(4)));
 }
 
+TEST(LatestSlot, ClearDropsTheValueAndJoinsTheBatch) {
+    LatestSlot<int> slot;
+    EXPECT_FALSE(slot.Clear()) << "nothing to drop";
+    auto value = std::make_shared<int>(1);
+    EXPECT_TRUE(slot.Publish(value));
+    EXPECT_FALSE(slot.Clear()) << "a delivery is arranged already";
+    EXPECT_EQ(slot.Current(), nullptr);
+    EXPECT_EQ(value.use_count(), 1);
+
+    slot.BeginDelivery();
+    EXPECT_TRUE(slot.Publish(value));
+    slot.BeginDelivery();
+    EXPECT_TRUE(slot.Clear());
+    EXPECT_TRUE(slot.Pending());
+}
+
 TEST(LatestSlot, DropsItsShareOfTheReplacedValue) {
     LatestSlot<int> slot;
     auto first = std::make_shared<int>(1);

@@ -29,6 +29,9 @@ public:
     // controller's own thread the signal is emitted at once, or by the
     // waiting delivery when there is one.
     void Refresh(std::shared_ptr<Image> image);
+    // Drops the image and tells the views as Refresh does; nothing when
+    // there is none.
+    void Clear();
 
     // Null until the first image.
     std::shared_ptr<Image> CurrentImage() const { return image_.Current(); }
@@ -52,6 +55,8 @@ signals:
     void NotifyRefreshImage();
 
 private:
+    // After a change of the slot that asks for a delivery.
+    void Arrange();
     void Deliver();
 
     LatestSlot<Image> image_;

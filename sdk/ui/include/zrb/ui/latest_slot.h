@@ -31,6 +31,20 @@ public:
         return !pending_.exchange(true);
     }
 
+    // Drops the value. True, as for Publish, when the caller has to arrange
+    // a delivery; false when there was no value.
+    bool Clear() {
+        std::shared_ptr<T> previous;
+        {
+            std::lock_guard lock(mutex_);
+            previous = std::move(value_);
+        }
+        if (!previous) {
+            return false;
+        }
+        return !pending_.exchange(true);
+    }
+
     // Called by the consumer as an arranged delivery starts, before it reads
     // Current: a value published from now on arranges a delivery of its own.
     void BeginDelivery() noexcept { pending_.store(false); }
