@@ -3,6 +3,7 @@ against the mock camera, images, and bad input. Run with the package's folder
 on PYTHONPATH."""
 
 import gc
+import importlib.util
 import os
 import runpy
 import shutil
@@ -152,6 +153,19 @@ class PackageTest(unittest.TestCase):
         with self.assertRaisesRegex(ValueError, "has been closed"):
             image.handle
         del image, cases, caught
+        self.assertNoHandleLeft()
+
+    @unittest.skipIf(importlib.util.find_spec("numpy"), "this Python has numpy")
+    def test_without_numpy_its_calls_say_what_is_missing(self):
+        image = zrb.Image(2, 2)
+        for name, call in [("Image.from_numpy()", lambda: zrb.Image.from_numpy([[1]])),
+                           ("ImagePlane.numpy()", lambda: image.plane(0).numpy())]:
+            with self.subTest(name):
+                with self.assertRaises(ImportError) as caught:
+                    call()
+                self.assertIn(name + " needs numpy", str(caught.exception))
+                self.assertIn("python3-numpy", str(caught.exception))
+        del image, caught
         self.assertNoHandleLeft()
 
     def test_device_errors(self):

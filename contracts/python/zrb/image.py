@@ -3,6 +3,7 @@
 import ctypes
 import enum
 import struct
+import sys
 
 from . import _native
 from ._kit_object import KitObject, _register
@@ -42,6 +43,22 @@ _FORMATS = {
     DataType.Float32: "f",
     DataType.Float64: "d",
 }
+
+
+# numpy is optional: imported on first use, so the package works without it.
+def _numpy(needed_by: str):
+    try:
+        import numpy
+    except ImportError as error:
+        raise ImportError(f"{needed_by} needs numpy, which the Python at {sys.prefix} does not have "
+                          "(Debian's Python gets it from the package python3-numpy)") from error
+    return numpy
+
+
+# What from_numpy takes: (kind, item size) of the array's dtype, in either
+# byte order.
+_NUMPY_DATA_TYPES = {("u", 1): DataType.UInt8, ("u", 2): DataType.UInt16}
+_FROM_NUMPY_TAKES = "it takes a uint8 or uint16 array of shape (height, width) or (height, width, 3)"
 
 
 class ImagePlane:
@@ -91,8 +108,10 @@ class ImagePlane:
         return self._view.cast(self.format, shape=[self.height, self.width])
 
     def numpy(self):
-        """A numpy array sharing the plane's memory (needs numpy)."""
-        import numpy
+        """A (height, width) numpy array sharing the plane's memory, with
+        the plane's strides: writes through it change the image (needs
+        numpy)."""
+        numpy = _numpy("ImagePlane.numpy()")
 
         return numpy.ndarray(
             shape=(self.height, self.width),
@@ -141,6 +160,41 @@ class Image(KitObject):
         super().__init__(_native.image_create(width, height, planes, int(data_type), int(layout)),
                          adopt=True)
         self._read_geometry()
+
+    @classmethod
+    def from_numpy(cls, array) -> "Image":
+        """A new planar image with the samples of a numpy array: a
+        (height, width) array gives one plane, a (height, width, 3) array
+        three (channel c in plane c); uint8 gives UInt8 samples, uint16
+        UInt16 ones. Any other dtype raises TypeError, any other shape
+        ValueError.
+
+        The samples are copied once, straight from the array's memory
+        whatever its strides or byte order: the image owns its samples and
+        outlives the array, and later changes of either do not show in the
+        other. (plane(i).numpy() of the new image, like of any image, is a
+        view that shares the image's memory.)"""
+        numpy = _numpy("Image.from_numpy()")
+        if not isinstance(array, numpy.ndarray):
+            raise TypeError(f"Image.from_numpy() got a {type(array).__name__}: {_FROM_NUMPY_TAKES}")
+        data_type = _NUMPY_DATA_TYPES.get((array.dtype.kind, array.dtype.itemsize))
+        if data_type is None:
+            raise TypeError(f"Image.from_numpy() got a {array.dtype} array: {_FROM_NUMPY_TAKES}")
+        if array.ndim == 2:
+            channels = [array]
+        elif array.ndim == 3 and array.shape[2] == 3:
+            channels = [array[:, :, c] for c in range(3)]
+        else:
+            raise ValueError(f"Image.from_numpy() got an array of shape {array.shape}: "
+                             f"{_FROM_NUMPY_TAKES}")
+        height, width = array.shape[:2]
+        if height == 0 or width == 0:
+            raise ValueError(f"Image.from_numpy() got an empty array of shape {array.shape}: "
+                             f"{_FROM_NUMPY_TAKES}, with at least one row and column")
+        image = cls(width, height, len(channels), data_type)
+        for plane, channel in zip(image.planes, channels):
+            numpy.copyto(plane.numpy(), channel)
+        return image
 
     @classmethod
     def _wrap(cls, handle: int, kit_type: int = IMAGE_TYPE, adopt: bool = False) -> "Image":
