@@ -56,7 +56,8 @@ class FromNumpyTest(unittest.TestCase):
                 image = zrb.Image.from_numpy(array)
                 self.assertEqual((image.width, image.height), (array.shape[1], array.shape[0]))
                 self.assertEqual(image.plane_count, 1 if array.ndim == 2 else 3)
-                self.assertEqual(image.layout, zrb.Layout.Planar)
+                layout = zrb.Layout.Planar if array.ndim == 2 else zrb.Layout.Interleaved
+                self.assertEqual(image.layout, layout)
                 self.assertEqual(image.data_type, data_type)
                 numpy.testing.assert_array_equal(samples(image), array)
 

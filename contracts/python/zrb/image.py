@@ -61,6 +61,14 @@ _NUMPY_DATA_TYPES = {("u", 1): DataType.UInt8, ("u", 2): DataType.UInt16}
 _FROM_NUMPY_TAKES = "it takes a uint8 or uint16 array of shape (height, width) or (height, width, 3)"
 
 
+def _image_memory(image: "Image", address: int, size: int) -> memoryview:
+    """size bytes of the image's memory from address, writable, without a
+    copy; the view keeps the image alive."""
+    memory = (ctypes.c_ubyte * size).from_address(address)
+    memory._owner = image  # the memory lives as long as any view of it
+    return memoryview(memory).cast("B")
+
+
 class ImagePlane:
     """One plane of an image. Sample (x, y) lies at byte
     offset + x * x_inc + y * y_inc of buffer(); the view shares the image's
@@ -80,9 +88,7 @@ class ImagePlane:
         low = min(0, (width - 1) * x_inc) + min(0, (height - 1) * y_inc)
         high = max(0, (width - 1) * x_inc) + max(0, (height - 1) * y_inc) + self._sample_size
         self.offset = -low
-        memory = (ctypes.c_ubyte * (high - low)).from_address(address + low)
-        memory._owner = image  # the memory lives as long as any view of it
-        self._view = memoryview(memory).cast("B")
+        self._view = _image_memory(image, address + low, high - low)
 
     @property
     def width(self) -> int:
@@ -163,17 +169,17 @@ class Image(KitObject):
 
     @classmethod
     def from_numpy(cls, array) -> "Image":
-        """A new planar image with the samples of a numpy array: a
-        (height, width) array gives one plane, a (height, width, 3) array
-        three (channel c in plane c); uint8 gives UInt8 samples, uint16
-        UInt16 ones. Any other dtype raises TypeError, any other shape
-        ValueError.
+        """A new image with the samples of a numpy array: a (height, width)
+        array gives one plane; a (height, width, 3) array gives three
+        (channel c in plane c), interleaved as the array's samples are.
+        uint8 gives UInt8 samples, uint16 UInt16 ones. Any other dtype
+        raises TypeError, any other shape ValueError.
 
-        The samples are copied once, straight from the array's memory
+        The samples are copied in one pass straight from the array's memory,
         whatever its strides or byte order: the image owns its samples and
         outlives the array, and later changes of either do not show in the
-        other. (plane(i).numpy() of the new image, like of any image, is a
-        view that shares the image's memory.)"""
+        other. (plane(i).numpy() of the new image, as of any image, is a view
+        that shares the image's memory.)"""
         numpy = _numpy("Image.from_numpy()")
         if not isinstance(array, numpy.ndarray):
             raise TypeError(f"Image.from_numpy() got a {type(array).__name__}: {_FROM_NUMPY_TAKES}")
@@ -181,9 +187,9 @@ class Image(KitObject):
         if data_type is None:
             raise TypeError(f"Image.from_numpy() got a {array.dtype} array: {_FROM_NUMPY_TAKES}")
         if array.ndim == 2:
-            channels = [array]
+            planes, layout = 1, Layout.Planar
         elif array.ndim == 3 and array.shape[2] == 3:
-            channels = [array[:, :, c] for c in range(3)]
+            planes, layout = 3, Layout.Interleaved
         else:
             raise ValueError(f"Image.from_numpy() got an array of shape {array.shape}: "
                              f"{_FROM_NUMPY_TAKES}")
@@ -191,9 +197,14 @@ class Image(KitObject):
         if height == 0 or width == 0:
             raise ValueError(f"Image.from_numpy() got an empty array of shape {array.shape}: "
                              f"{_FROM_NUMPY_TAKES}, with at least one row and column")
-        image = cls(width, height, len(channels), data_type)
-        for plane, channel in zip(image.planes, channels):
-            numpy.copyto(plane.numpy(), channel)
+        image = cls(width, height, planes, data_type, layout)
+        # The new image's samples in the array's order, over its memory.
+        _, _, address, x_inc, y_inc = _native.image_plane_access(image.handle, 0)
+        sample = array.dtype.itemsize
+        samples = numpy.ndarray(shape=array.shape, dtype=numpy.dtype(_FORMATS[data_type]),
+                                buffer=_image_memory(image, address, y_inc * height),
+                                strides=(y_inc, x_inc, sample)[:array.ndim])
+        numpy.copyto(samples, array)
         return image
 
     @classmethod
