@@ -1,12 +1,14 @@
 # zr_add_gtest(NAME <name> SOURCES <files...> [LIBS <targets...>]
-#              [LABELS <labels...>] [ENV <VAR=value...>] [DISCOVER])
+#              [LABELS <labels...>] [ENV <VAR=value...>] [DISCOVER]
+#              [LAUNCHER <command...>])
 # Builds a GoogleTest executable into <build>/tests and registers it as one
 # ctest entry, or with DISCOVER each of its cases as an entry of its own
 # ("<name>.<Suite>.<Case>", run in a fresh process). Label "threads" marks
 # suites that also run under ThreadSanitizer, label "gui" suites that need Qt
-# (left out of sanitizer builds).
+# (left out of sanitizer builds). A LAUNCHER command (one entry only) runs
+# the executable, e.g. scripts/system-python.sh for Debian's Python.
 function(zr_add_gtest)
-  cmake_parse_arguments(T "DISCOVER" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "DISCOVER" "NAME" "SOURCES;LIBS;LABELS;ENV;LAUNCHER" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -15,8 +17,11 @@ function(zr_add_gtest)
     ZR_BUILD_DIR="${CMAKE_BINARY_DIR}"
     ZR_APP_DIR="${CMAKE_BINARY_DIR}/Applications"
     ZR_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  if(T_DISCOVER AND T_LAUNCHER)
+    message(FATAL_ERROR "zr_add_gtest(${T_NAME}): LAUNCHER needs one entry, not DISCOVER")
+  endif()
   if(NOT T_DISCOVER)
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
+    add_test(NAME ${T_NAME} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${T_NAME}> --gtest_color=no)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}" TIMEOUT 900)
     return()
   endif()

@@ -1,7 +1,9 @@
 // The script lab on its example workspace under a real X server (run under
 // xvfb-run -a): the example's QML with its images, boxes and labels, the
 // information bar during continuous acquisition at the camera's rate, the
-// demo mode and its Escape, and the program itself started on the example.
+// demo mode and its Escape, and the program itself started on the example;
+// the OpenCV example explaining what pyenv's Python lacks.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -32,24 +34,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Quillbay;
 using namespace Quillbay::Test;
+using ::testing::HasSubstr;
 
-const fs::path kExample = fs::path(ZR_BUILD_DIR) / "Examples" / "Quillbay" / "find_objects";
-
-QQuickItem* root(const MainWindow& window) {
-    auto* view = qobject_cast<QQuickWidget*>(window.View());
-    return view ? view->rootObject() : nullptr;
-}
-
-// Items of type T in the visual tree below item (delegates have no QObject
-// parent there).
-template <class T>
-int countItems(QQuickItem* item) {
-    int count = qobject_cast<T*>(item) ? 1 : 0;
-    for (QQuickItem* child : item->childItems()) {
-        count += countItems<T>(child);
-    }
-    return count;
-}
+const fs::path kExamples = fs::path(ZR_BUILD_DIR) / "Examples" / "Quillbay";
+const fs::path kExample = kExamples / "find_objects";
 
 // The first item of type T in the visual tree below item.
 template <class T>
@@ -68,7 +56,7 @@ T* firstItem(QQuickItem* item) {
 // Moves the mouse over the middle of the first image view, as the window
 // system would, and returns the image point the view reports.
 QPointF hoverOverFirstView(const MainWindow& window) {
-    auto* view = firstItem<Zrb::UI::Quick::ImageViewItem>(root(window));
+    auto* view = firstItem<Zrb::UI::Quick::ImageViewItem>(RootItem(window));
     // Laid out and showing its image.
     if (view == nullptr || !QTest::qWaitFor([&] { return !view->TargetRect().isEmpty(); })) {
         return {-1, -1};
@@ -80,7 +68,7 @@ QPointF hoverOverFirstView(const MainWindow& window) {
 }
 
 QString infoText(const MainWindow& window, const char* name) {
-    QObject* text = root(window)->findChild<QObject*>(name);
+    QObject* text = RootItem(window)->findChild<QObject*>(name);
     return text ? text->property("text").toString() : QStringLiteral("<none>");
 }
 
@@ -103,7 +91,7 @@ protected:
 
 TEST_F(EndToEndTest, TheExampleShowsItsImagesBoxesLabelsAndStatistics) {
     MainWindow window(ToQString(kExample / "find_objects.py"));
-    ASSERT_NE(root(window), nullptr);
+    ASSERT_NE(RootItem(window), nullptr);
     EXPECT_EQ(qobject_cast<QQuickWidget*>(window.View())->source(),
               QUrl::fromLocalFile(ToQString(kExample / "qml" / "Display.qml")));
     EXPECT_EQ(EnabledActions(window), kScriptLoaded);
@@ -112,8 +100,8 @@ TEST_F(EndToEndTest, TheExampleShowsItsImagesBoxesLabelsAndStatistics) {
     // The row's view, one box and one label per object found.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return countItems<Zrb::UI::Quick::ImageViewItem>(root(window)) == 1 &&
-                   countItems<Zrb::UI::Quick::ImageLabelItem>(root(window)) == 8;
+            return CountItems<Zrb::UI::Quick::ImageViewItem>(RootItem(window)) == 1 &&
+                   CountItems<Zrb::UI::Quick::ImageLabelItem>(RootItem(window)) == 8;
         },
         10000));
     auto& model = ResultModel(window);
@@ -224,6 +212,45 @@ TEST_F(EndToEndTest, TheScreenshotToolTakesPathsRelativeToWhereItStarts) {
     EXPECT_EQ(errors.find("No module named"), std::string::npos) << errors;
     EXPECT_EQ(TestSupport::folderEntries(scratch / "shots"),
               (std::vector<std::string>{"demo.png", "running.png", "single.png"}));
+}
+
+// pyenv's Pythons have neither numpy nor OpenCV: loading the OpenCV example
+// ends in the critical message of every failed load, which names the missing
+// module and its Debian package. A stand-in numpy beside a copy of the
+// script gets it as far as OpenCV.
+TEST_F(EndToEndTest, TheOpenCvExampleSaysWhichModuleThisPythonLacks) {
+    TestSupport::ScratchFolder scratch("quillbay-opencv");
+    const fs::path script = kExamples / "measure_objects" / "measure_objects.py";
+    // A module name of its own, so the copy is imported afresh.
+    const fs::path copy = scratch / "measure_without_cv2.py";
+    fs::copy_file(script, copy);
+    TestSupport::writeFile(scratch / "numpy.py", "");
+    const struct {
+        fs::path script;
+        std::string lacking;
+        std::string package;
+    } cases[] = {{script, "'numpy', which", "python3-numpy"},
+                 {copy, "'cv2' (OpenCV), which", "python3-opencv"}};
+    for (const auto& [loaded, lacking, package] : cases) {
+        QProcess program;
+        program.setWorkingDirectory(ToQString(loaded.parent_path()));
+        program.start(QStringLiteral(ZR_APP_DIR "/Quillbay"), {ToQString(loaded)});
+        ASSERT_TRUE(program.waitForStarted());
+        QString errors;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                errors += QString::fromUtf8(program.readAllStandardError());
+                return errors.contains("ModuleNotFoundError");
+            },
+            10000));
+        program.terminate();
+        program.waitForFinished(5000);
+        const std::string message = errors.toStdString();
+        EXPECT_THAT(message,
+                    HasSubstr("ModuleNotFoundError: this script needs the module " + lacking));
+        EXPECT_THAT(message, HasSubstr("from the package " + package));
+        EXPECT_THAT(message, HasSubstr("a pyenv Python does not see Debian's packages"));
+    }
 }
 
 }  // namespace

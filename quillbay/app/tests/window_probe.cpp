@@ -1,5 +1,6 @@
 #include "window_probe.h"
 
+#include <QQuickWidget>
 #include <stdexcept>
 
 namespace Quillbay::Test {
@@ -25,6 +26,11 @@ ActionFlags EnabledActions(const MainWindow& window) {
 
 ProcessingResultModel& ResultModel(const MainWindow& window) {
     return *window.findChild<ProcessingResultModel*>();
+}
+
+QQuickItem* RootItem(const MainWindow& window) {
+    auto* view = qobject_cast<QQuickWidget*>(window.View());
+    return view ? view->rootObject() : nullptr;
 }
 
 }  // namespace Quillbay::Test

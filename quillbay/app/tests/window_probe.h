@@ -1,8 +1,9 @@
-// What the main window suites read off a window: its actions' enable states
-// and its result model.
+// What the main window suites read off a window: its actions' enable states,
+// its result model and the items its QML shows.
 #pragma once
 
 #include <QAction>
+#include <QQuickItem>
 #include <QString>
 #include <filesystem>
 
@@ -20,5 +21,19 @@ QAction* FindAction(const MainWindow& window, const QString& text);
 ActionFlags EnabledActions(const MainWindow& window);
 
 ProcessingResultModel& ResultModel(const MainWindow& window);
+
+// The root item of the window's QML; null while none is loaded.
+QQuickItem* RootItem(const MainWindow& window);
+
+// Items of type T in the visual tree below item (delegates have no QObject
+// parent there).
+template <class T>
+int CountItems(QQuickItem* item) {
+    int count = qobject_cast<T*>(item) ? 1 : 0;
+    for (QQuickItem* child : item->childItems()) {
+        count += CountItems<T>(child);
+    }
+    return count;
+}
 
 }  // namespace Quillbay::Test
