@@ -111,6 +111,10 @@ class FromNumpyTest(unittest.TestCase):
                 with self.assertRaises(error) as caught:
                     zrb.Image.from_numpy(array)
                 self.assertIn(accepted, str(caught.exception))
+        # Wider than the kit's images may be; no memory behind it.
+        too_wide = numpy.broadcast_to(numpy.uint8(0), (1, (1 << 20) + 1))
+        with self.assertRaisesRegex(ValueError, "between 1 and 1048576"):
+            zrb.Image.from_numpy(too_wide)
         del caught
 
 

@@ -197,7 +197,11 @@ class Image(KitObject):
         if height == 0 or width == 0:
             raise ValueError(f"Image.from_numpy() got an empty array of shape {array.shape}: "
                              f"{_FROM_NUMPY_TAKES}, with at least one row and column")
-        image = cls(width, height, planes, data_type, layout)
+        try:
+            image = cls(width, height, planes, data_type, layout)
+        except IndexError as error:  # more samples than the kit takes
+            raise ValueError(f"Image.from_numpy() got an array of shape {array.shape}: "
+                             f"{error}") from error
         # The new image's samples in the array's order, over its memory.
         _, _, address, x_inc, y_inc = _native.image_plane_access(image.handle, 0)
         sample = array.dtype.itemsize
