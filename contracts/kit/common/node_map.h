@@ -1,5 +1,5 @@
-// A GenApi-style node map: named, typed parameters with text and typed
-// value access and update callbacks. Shared by the device, stream and buffer
+// GenApi-style node maps: named, typed parameters with text and typed value
+// access and update callbacks. Shared by the device, stream and buffer
 // objects of the driver and reached by the parameter library.
 #pragma once
 
@@ -56,62 +56,60 @@ struct Node {
     std::vector<Handler> handlers;
 };
 
+// A node map as the parameter library reaches it: node records found by
+// name, and their values read and written through the map that owns them.
+// The in-memory map (MemoryNodeMap) holds its values itself; a camera's
+// feature tree reads and writes them on the camera.
+class MemoryNodeMap;
+
 class NodeMap {
 public:
-    explicit NodeMap(std::string name, std::string description = {});
+    NodeMap(std::string name, std::string description);
+    virtual ~NodeMap() = default;
+    NodeMap(const NodeMap&) = delete;
+    NodeMap& operator=(const NodeMap&) = delete;
 
     const std::string& name() const { return name_; }
     const std::string& description() const { return description_; }
 
-    // Building (before the map is shared, or under its own lock).
-    Node& addNode(std::string_view name, NodeType type, int64_t info15 = 0);
-    Node& addInteger(std::string_view name, int64_t value, bool writable = true);
-    Node& addFloat(std::string_view name, double value, double min, double max);
-    Node& addString(std::string_view name, std::wstring value, bool writable = true);
-    Node& addBoolean(std::string_view name, bool value);
-    // Adds the enumeration and one entry node "EnumEntry_<name>_<symbol>" per
-    // symbol; the first symbol is the current value.
-    Node& addEnumeration(std::string_view name, const std::vector<std::wstring>& symbols);
-    void addEnumEntry(std::string_view enumeration, const std::wstring& symbol);
+    virtual std::size_t count() const = 0;
+    virtual std::string nameAt(std::size_t index) const = 0;
+    // Throws "no node for name" (out of range) when missing. The record
+    // lives as long as the map.
+    virtual Node* find(std::string_view name) const = 0;
 
-    std::size_t count() const;
-    std::string nameAt(std::size_t index) const;
-    // Throws "no node for name" (out of range) when missing.
-    Node* find(std::string_view name) const;
+    NodeType type(const Node& node) const { return node.type; }
+    virtual int64_t info(const Node& node, int32_t item) const;
+    virtual int64_t getInteger(const Node& node) const = 0;
+    virtual void setInteger(Node& node, int64_t value) = 0;
+    virtual double getFloat(const Node& node) const = 0;
+    virtual void setFloat(Node& node, double value) = 0;
+    virtual bool getBoolean(const Node& node) const = 0;
+    virtual void setBoolean(Node& node, bool value) = 0;
+    virtual void execute(Node& node) = 0;
+    virtual std::wstring toString(const Node& node) const = 0;
+    virtual void fromString(Node& node, std::wstring_view text) = 0;
 
-    NodeType type(const Node& node) const;
-    int64_t info(const Node& node, int32_t item) const;
-    int64_t getInteger(const Node& node) const;
-    void setInteger(Node& node, int64_t value);
-    double getFloat(const Node& node) const;
-    void setFloat(Node& node, double value);
-    bool getBoolean(const Node& node) const;
-    void setBoolean(Node& node, bool value);
-    void execute(Node& node);
-    std::wstring toString(const Node& node) const;
-    void fromString(Node& node, std::wstring_view text);
-
-    // The driver's own writes, ignoring the writable flag.
-    void publishInteger(std::string_view name, int64_t value);
+    // The map that the parameter library's building entries extend; throws
+    // for maps that cannot grow.
+    virtual MemoryNodeMap& extensible();
 
     uint64_t addHandler(Node& node, UpdateCallback callback, void* context);
     // No callback of the handler runs after this returns (unless from the
     // callback itself).
     void removeHandler(Node& node, uint64_t cookie);
 
-private:
-    // Runs change() under the map's lock, then tells the node's handlers.
-    template <class Change>
-    void update(Node& node, Change&& change);
+protected:
+    // Tells the node's handlers that its value changed.
     void notify(const Node& node);
-    void requireWritable(const Node& node) const;
 
+    // Guards the node records (and an in-memory map's values).
+    mutable std::mutex mutex_;
+
+private:
     std::string name_;
     std::string description_;
-    mutable std::mutex mutex_;
     std::recursive_mutex callbackMutex_;
-    std::vector<std::unique_ptr<Node>> nodes_;
-    std::map<std::string, Node*, std::less<>> byName_;
     uint64_t nextCookie_ = 1;
 };
 

@@ -1,5 +1,6 @@
 #include "composite.h"
 
+#include "memory_node_map.h"
 #include "zrbBase/exception.h"
 
 namespace Contracts::Kit {
@@ -10,7 +11,7 @@ std::shared_ptr<NodeMap> Composite::nodeMap(std::string_view name) {
     }
     std::lock_guard lock(mutex_);
     if (!buffer_) {
-        auto map = std::make_shared<NodeMap>("VinBuffer", "Buffer of a delivered image");
+        auto map = std::make_shared<MemoryNodeMap>("VinBuffer", "Buffer of a delivered image");
         map->addInteger("SizeFilled", static_cast<int64_t>(image_->byteSize()), false);
         map->addInteger("Width", image_->width(), false);
         map->addInteger("Height", image_->height(), false);

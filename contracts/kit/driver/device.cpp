@@ -1,6 +1,8 @@
 #include "device.h"
 
 #include "ZRCDriver.h"
+#include "frame_source.h"
+#include "memory_node_map.h"
 #include "stream.h"
 #include "wide_text.h"
 #include "zrbBase/exception.h"
@@ -11,8 +13,9 @@ namespace {
 
 // The camera's own parameters; one node of every kind so that hosts meet
 // each node class.
-std::shared_ptr<NodeMap> remoteDeviceMap(const DeviceConfig& config) {
-    auto map = std::make_shared<NodeMap>("Device", "Remote device features of " + config.model);
+std::shared_ptr<MemoryNodeMap> remoteDeviceMap(const DeviceConfig& config) {
+    auto map =
+        std::make_shared<MemoryNodeMap>("Device", "Remote device features of " + config.model);
     map->addNode("Root", NodeType::Category).text =
         L"DeviceControl,ImageFormatControl,AcquisitionControl";
     map->addNode("DeviceControl", NodeType::Category).text =
@@ -50,41 +53,30 @@ std::shared_ptr<NodeMap> remoteDeviceMap(const DeviceConfig& config) {
     return map;
 }
 
-std::shared_ptr<NodeMap> textMap(const std::string& name, const std::string& description,
-                                 std::initializer_list<std::pair<const char*, std::string>> nodes) {
-    auto map = std::make_shared<NodeMap>(name, description);
+std::shared_ptr<MemoryNodeMap> textMap(
+    const std::string& name, const std::string& description,
+    std::initializer_list<std::pair<const char*, std::string>> nodes) {
+    auto map = std::make_shared<MemoryNodeMap>(name, description);
     for (const auto& [node, value] : nodes) {
         map->addString(node, widen(value), false);
     }
     return map;
 }
 
-}  // namespace
-
-std::string deviceInfo(const DeviceConfig& config, int32_t item) {
-    switch (item) {
-        case ZRCDRIVER_INFO_ACCESS_TOKEN:
-            return config.accessToken();
-        case ZRCDRIVER_INFO_ID:
-            return config.deviceId;
-        case ZRCDRIVER_INFO_SERIAL_NUMBER:
-            return config.serialNumber;
-        case ZRCDRIVER_INFO_USER_NAME:
-            return config.userName;
-        case ZRCDRIVER_INFO_MODEL:
-            return config.model;
-        case ZRCDRIVER_INFO_VERSION:
-            return config.version;
-        case ZRCDRIVER_INFO_VENDOR:
-            return config.vendor;
-        case ZRCDRIVER_INFO_INTERFACE_ID:
-            return config.interfaceId;
-        case ZRCDRIVER_INFO_TRANSPORT_LAYER_ID:
-            return config.transportLayerId;
-        default:
-            throw zrbBase::out_of_range("unknown device information item " + std::to_string(item));
-    }
+// A mock stream's images: its folder's files, or the test pattern in the
+// format the device has at the start.
+SourceOpener mockSource(const StreamConfig& stream, std::shared_ptr<NodeMap> device) {
+    return [folder = stream.imageDirectory, device = std::move(device)](
+               std::size_t, const SourceReports& reports) -> std::unique_ptr<ImageSource> {
+        PatternFormat format;
+        format.width = static_cast<int32_t>(device->getInteger(*device->find("Width")));
+        format.height = static_cast<int32_t>(device->getInteger(*device->find("Height")));
+        format.pixelFormat = device->toString(*device->find("PixelFormat"));
+        return std::make_unique<FrameSource>(folder, format, reports.skipped);
+    };
 }
+
+}  // namespace
 
 DeviceObject::DeviceObject(DeviceConfig config)
     : config_(std::move(config)), hub_(std::make_shared<NotificationHub>()) {
@@ -105,7 +97,8 @@ DeviceObject::DeviceObject(DeviceConfig config)
                                                 {"DeviceUserID", config_.userName}}));
     }
     for (const auto& stream : config_.streams) {
-        auto core = std::make_shared<StreamCore>(stream, remote, hub_, config_.model);
+        auto core = std::make_shared<StreamCore>(stream, remote, hub_, config_.model,
+                                                 mockSource(stream, remote));
         streams_.push_back(makeHandle(std::make_unique<StreamObject>(std::move(core))));
     }
 }
@@ -138,11 +131,6 @@ std::shared_ptr<NodeMap> DeviceObject::nodeMap(std::string_view name) {
 
 std::string DeviceObject::description() const {
     return config_.model + " (" + config_.serialNumber + ")";
-}
-
-void DeviceObject::listInterfaces(InterfaceList& list) {
-    list.add(kDeviceInterface, this);
-    list.add(kNodeMapHostInterface, static_cast<NodeMapHost*>(this));
 }
 
 }  // namespace Contracts::Kit

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "image.h"
+#include "image_source.h"
 
 namespace Contracts::Kit {
 
@@ -21,7 +22,7 @@ struct PatternFormat {
     std::wstring pixelFormat = L"Mono8";  // Mono8, Mono16 or RGB8
 };
 
-class FrameSource {
+class FrameSource final : public ImageSource {
 public:
     using SkipReport = std::function<void(const std::string&)>;
 
@@ -37,6 +38,9 @@ public:
 
     // The image of frame n: a fresh copy the receiver owns.
     std::unique_ptr<Image> produce(uint64_t frame) const;
+
+    bool paced() const override { return true; }
+    std::unique_ptr<Image> next(uint64_t frame) override { return produce(frame); }
 
 private:
     std::unique_ptr<Image> pattern(uint64_t frame) const;

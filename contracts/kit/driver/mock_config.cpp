@@ -139,10 +139,6 @@ DeviceConfig parseDevice(const json& device, const std::string& tl, const std::s
 
 }  // namespace
 
-std::string DeviceConfig::accessToken() const {
-    return transportLayerId + "::" + interfaceId + "::" + deviceId;
-}
-
 std::vector<DeviceConfig> parseMockConfig(const std::string& content,
                                           const std::filesystem::path& baseFolder) {
     json root;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "device_identity.h"
+
 namespace Contracts::Kit {
 
 struct StreamConfig {
@@ -15,23 +17,15 @@ struct StreamConfig {
     std::optional<std::filesystem::path> imageDirectory;  // absolute
 };
 
-struct DeviceConfig {
-    std::string transportLayerId;
-    std::string interfaceId;
-    std::string deviceId;
-    std::string serialNumber;
-    std::string userName;
-    std::string model;
-    std::string version;
-    std::string vendor = "ZR Mock";
+struct DeviceConfig : DeviceIdentity {
+    DeviceConfig() { vendor = "ZR Mock"; }
+
     bool legacyNodeMap = false;
     int64_t width = 640;
     int64_t height = 480;
     std::wstring pixelFormat = L"Mono8";
     double frameRate = 30.0;
     std::vector<StreamConfig> streams;
-
-    std::string accessToken() const;
 };
 
 inline constexpr const char* kMockConfigFile = "ZRMockTL.json";

@@ -21,13 +21,14 @@ uint64_t nowNs() {
 }  // namespace
 
 StreamCore::StreamCore(StreamConfig config, std::shared_ptr<NodeMap> deviceMap,
-                       std::shared_ptr<NotificationHub> hub, std::string deviceName)
+                       std::shared_ptr<NotificationHub> hub, std::string deviceName,
+                       SourceOpener openSource)
     : config_(std::move(config)),
       deviceMap_(std::move(deviceMap)),
-      streamMap_(std::make_shared<NodeMap>("TLDatastream", "Data stream " + config_.id)),
+      streamMap_(std::make_shared<MemoryNodeMap>("TLDatastream", "Data stream " + config_.id)),
       hub_(std::move(hub)),
       deviceName_(std::move(deviceName)),
-      rateNode_(deviceMap_->find("AcquisitionFrameRate")) {
+      openSource_(std::move(openSource)) {
     streamMap_->addString("StreamID", widen(config_.id), false);
     streamMap_->addInteger("StreamAnnouncedBufferCount", static_cast<int64_t>(capacity_), false);
     streamMap_->addInteger("StreamDeliveredFrameCount", 0, false);
@@ -135,7 +136,7 @@ bool StreamCore::streamRunning() {
 int32_t StreamCore::wait(int64_t timeoutMs, ZRBHandle* composite) {
     *composite = nullptr;
     std::unique_lock lock(mutex_);
-    const auto ready = [this] { return !queue_.empty() || halted_; };
+    const auto ready = [this] { return !queue_.empty() || halted_ || failure_; };
     // Beyond a year a timeout means no limit; the clock arithmetic would overflow.
     constexpr int64_t kForeverMs = int64_t{366} * 24 * 3600 * 1000;
     if (timeoutMs < 0 || timeoutMs > kForeverMs) {
@@ -144,6 +145,9 @@ int32_t StreamCore::wait(int64_t timeoutMs, ZRBHandle* composite) {
         return ZRCDRIVER_WAIT_TIMEOUT;
     }
     if (queue_.empty()) {
+        if (!halted_ && failure_) {
+            throw zrbBase::runtime_error(*failure_);
+        }
         return ZRCDRIVER_WAIT_ABORT;
     }
     *composite = queue_.front().release();
@@ -167,17 +171,19 @@ void StreamCore::launchIfReady(EventBatch& events) {
     if (!engineRunning_ || !streamRunning_ || producer_.joinable()) {
         return;
     }
-    PatternFormat format;
-    format.width = static_cast<int32_t>(deviceMap_->getInteger(*deviceMap_->find("Width")));
-    format.height = static_cast<int32_t>(deviceMap_->getInteger(*deviceMap_->find("Height")));
-    format.pixelFormat = deviceMap_->toString(*deviceMap_->find("PixelFormat"));
-    source_ = std::make_unique<FrameSource>(
-        config_.imageDirectory, format, [&events](const std::string& reason) {
-            events.add(ZRCDRIVER_EVENT_IMAGE_FILE_SKIPPED, reason);
-        });
+    std::size_t bufferCount = 0;
+    {
+        std::lock_guard lock(mutex_);
+        bufferCount = capacity_;
+    }
+    source_ = openSource(bufferCount, events);
+    if (source_->paced()) {
+        rateNode_ = deviceMap_->find("AcquisitionFrameRate");
+    }
     {
         std::lock_guard lock(mutex_);
         stopProducer_ = false;
+        failure_.reset();
     }
     producer_ = std::thread([this] { produce(*source_); });
     events.add(ZRCDRIVER_EVENT_ACQUISITION_STARTED, "acquisition started on " + config_.id);
@@ -192,23 +198,74 @@ void StreamCore::haltProducer(EventBatch& events) {
         stopProducer_ = true;
     }
     space_.notify_all();
+    source_->interrupt();
     producer_.join();
     source_.reset();
     events.add(ZRCDRIVER_EVENT_ACQUISITION_STOPPED, "acquisition stopped on " + config_.id);
 }
 
-void StreamCore::produce(const FrameSource& source) noexcept {
+std::unique_ptr<ImageSource> StreamCore::openSource(std::size_t bufferCount, EventBatch& events) {
+    // Files skipped while the source opens are told after the start, with
+    // its other events; later ones at once.
+    struct Opening {
+        std::mutex mutex;
+        EventBatch* events = nullptr;
+    };
+    auto opening = std::make_shared<Opening>();
+    opening->events = &events;
+    const auto opened = [&opening] {
+        std::lock_guard lock(opening->mutex);
+        opening->events = nullptr;
+    };
+    SourceReports reports;
+    reports.skipped = [this, opening](const std::string& reason) {
+        std::unique_lock lock(opening->mutex);
+        if (opening->events != nullptr) {
+            opening->events->add(ZRCDRIVER_EVENT_IMAGE_FILE_SKIPPED, reason);
+            return;
+        }
+        lock.unlock();
+        hub_->emit(ZRCDRIVER_EVENT_IMAGE_FILE_SKIPPED, reason);
+    };
+    reports.lost = [this](const std::string& reason) { frameLost(reason); };
+    std::unique_ptr<ImageSource> source;
     try {
-        produceFrames(source);
-    } catch (const std::exception& e) {
-        hub_->emit(ZRCDRIVER_EVENT_ACQUISITION_STOPPED,
-                   std::string("acquisition failed: ") + e.what());
+        source = openSource_(bufferCount, reports);
     } catch (...) {
-        hub_->emit(ZRCDRIVER_EVENT_ACQUISITION_STOPPED, "acquisition failed");
+        opened();
+        throw;
+    }
+    opened();
+    return source;
+}
+
+void StreamCore::produce(ImageSource& source) noexcept {
+    std::string failure;
+    try {
+        if (source.paced()) {
+            produceFrames(source);
+        } else {
+            receiveFrames(source);
+        }
+        return;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown failure";
+    }
+    {
+        std::lock_guard lock(mutex_);
+        failure_ = failure;
+    }
+    frameReady_.notify_all();
+    try {
+        hub_->emit(ZRCDRIVER_EVENT_ACQUISITION_STOPPED, "acquisition failed: " + failure);
+    } catch (...) {
+        // The waits tell the failure all the same.
     }
 }
 
-void StreamCore::produceFrames(const FrameSource& source) {
+void StreamCore::produceFrames(ImageSource& source) {
     using Clock = std::chrono::steady_clock;
     auto next = Clock::now();
     for (;;) {
@@ -238,42 +295,81 @@ void StreamCore::produceFrames(const FrameSource& source) {
             id = frameCounter_++;
         }
         zrbBase::Handle frame =
-            makeHandle(std::make_unique<Composite>(source.produce(id), FrameInfo{id, nowNs()}));
-        zrbBase::Handle dropped;
-        bool stop = false;
-        int64_t delivered = 0;
-        int64_t lost = 0;
-        {
-            std::unique_lock lock(mutex_);
-            if (rate <= 0) {
-                space_.wait(lock, [this] { return stopProducer_ || queue_.size() < capacity_; });
-            }
-            if (stopProducer_) {
-                stop = true;
-            } else {
-                if (queue_.size() >= capacity_) {
-                    dropped = std::move(queue_.front());
-                    queue_.pop_front();
-                    ++lostCount_;
-                }
-                queue_.push_back(std::move(frame));
-                ++deliveredCount_;
-            }
-            delivered = deliveredCount_;
-            lost = lostCount_;
-        }
-        frameReady_.notify_one();
-        frame.reset();
-        if (dropped) {
-            dropped.reset();
-            hub_->emit(ZRCDRIVER_EVENT_FRAME_LOST, "frame lost: no free buffer on " + config_.id);
-        }
-        if (stop) {
+            makeHandle(std::make_unique<Composite>(source.next(id), FrameInfo{id, nowNs()}));
+        if (!deliver(std::move(frame), rate <= 0)) {
             return;
         }
-        streamMap_->publishInteger("StreamDeliveredFrameCount", delivered);
-        streamMap_->publishInteger("StreamLostFrameCount", lost);
     }
+}
+
+void StreamCore::receiveFrames(ImageSource& source) {
+    for (;;) {
+        uint64_t id = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopProducer_) {
+                return;
+            }
+            id = frameCounter_++;
+        }
+        std::unique_ptr<Image> image = source.next(id);
+        if (!image) {
+            continue;  // interrupted: the check above ends the run
+        }
+        if (!deliver(
+                makeHandle(std::make_unique<Composite>(std::move(image), FrameInfo{id, nowNs()})),
+                false)) {
+            return;
+        }
+    }
+}
+
+bool StreamCore::deliver(zrbBase::Handle frame, bool waitForSpace) {
+    zrbBase::Handle dropped;
+    bool stop = false;
+    int64_t delivered = 0;
+    int64_t lost = 0;
+    {
+        std::unique_lock lock(mutex_);
+        if (waitForSpace) {
+            space_.wait(lock, [this] { return stopProducer_ || queue_.size() < capacity_; });
+        }
+        if (stopProducer_) {
+            stop = true;
+        } else {
+            if (queue_.size() >= capacity_) {
+                dropped = std::move(queue_.front());
+                queue_.pop_front();
+                ++lostCount_;
+            }
+            queue_.push_back(std::move(frame));
+            ++deliveredCount_;
+        }
+        delivered = deliveredCount_;
+        lost = lostCount_;
+    }
+    frameReady_.notify_one();
+    frame.reset();
+    if (dropped) {
+        dropped.reset();
+        hub_->emit(ZRCDRIVER_EVENT_FRAME_LOST, "frame lost: no free buffer on " + config_.id);
+    }
+    if (stop) {
+        return false;
+    }
+    streamMap_->publishInteger("StreamDeliveredFrameCount", delivered);
+    streamMap_->publishInteger("StreamLostFrameCount", lost);
+    return true;
+}
+
+void StreamCore::frameLost(const std::string& reason) {
+    int64_t lost = 0;
+    {
+        std::lock_guard lock(mutex_);
+        lost = ++lostCount_;
+    }
+    hub_->emit(ZRCDRIVER_EVENT_FRAME_LOST, reason);
+    streamMap_->publishInteger("StreamLostFrameCount", lost);
 }
 
 StreamObject::StreamObject(std::shared_ptr<StreamCore> core)

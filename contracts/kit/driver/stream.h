@@ -1,6 +1,9 @@
-// A mock data stream and its acquisition engine. A producer thread makes
-// images while both run, at the device's "AcquisitionFrameRate" (0: as fast
-// as the consumer takes them), into a queue that waits take from.
+// A data stream and its acquisition engine. While both run, a producer
+// thread takes images from the stream's source into a queue that waits take
+// from: a paced source at the device's "AcquisitionFrameRate" (0: as fast as
+// the consumer takes them), a live source as it delivers them. A source
+// that fails ends the run; waits then fail with its text until the next
+// start.
 #pragma once
 
 #include <condition_variable>
@@ -8,14 +11,15 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "frame_source.h"
+#include "image_source.h"
+#include "memory_node_map.h"
 #include "mock_config.h"
-#include "node_map.h"
 #include "notification_hub.h"
 #include "zrbBase/handle.h"
 
@@ -24,12 +28,13 @@ namespace Contracts::Kit {
 class StreamCore {
 public:
     StreamCore(StreamConfig config, std::shared_ptr<NodeMap> deviceMap,
-               std::shared_ptr<NotificationHub> hub, std::string deviceName);
+               std::shared_ptr<NotificationHub> hub, std::string deviceName,
+               SourceOpener openSource);
     ~StreamCore();
     StreamCore(const StreamCore&) = delete;
     StreamCore& operator=(const StreamCore&) = delete;
 
-    const std::shared_ptr<NodeMap>& nodeMap() const { return streamMap_; }
+    const std::shared_ptr<MemoryNodeMap>& nodeMap() const { return streamMap_; }
     const StreamConfig& config() const { return config_; }
     const std::string& deviceName() const { return deviceName_; }
 
@@ -43,7 +48,8 @@ public:
     void stopStream(bool strict, bool discard);
     bool streamRunning();
 
-    // ZRCDRIVER_WAIT_* with *composite set only for OK.
+    // ZRCDRIVER_WAIT_* with *composite set only for OK; throws the source's
+    // failure once the run has ended with one and no image is left.
     int32_t wait(int64_t timeoutMs, ZRBHandle* composite);
 
 private:
@@ -67,20 +73,27 @@ private:
     void start(bool& running, EventBatch& events);
     void launchIfReady(EventBatch& events);  // control_ held
     void haltProducer(EventBatch& events);   // control_ held
-    void produce(const FrameSource& source) noexcept;
-    void produceFrames(const FrameSource& source);
+    std::unique_ptr<ImageSource> openSource(std::size_t bufferCount, EventBatch& events);
+    void produce(ImageSource& source) noexcept;
+    void produceFrames(ImageSource& source);
+    void receiveFrames(ImageSource& source);
+    // Queues a frame, dropping the oldest when the queue is full or, with
+    // waitForSpace, waiting for room; false when the producer is to stop.
+    bool deliver(zrbBase::Handle frame, bool waitForSpace);
+    void frameLost(const std::string& reason);
 
     StreamConfig config_;
     std::shared_ptr<NodeMap> deviceMap_;
-    std::shared_ptr<NodeMap> streamMap_;
+    std::shared_ptr<MemoryNodeMap> streamMap_;
     std::shared_ptr<NotificationHub> hub_;
     std::string deviceName_;
-    Node* rateNode_;
+    SourceOpener openSource_;
+    Node* rateNode_ = nullptr;
 
     std::mutex control_;  // serialises start, stop and abort
     bool engineRunning_ = false;
     bool streamRunning_ = false;
-    std::unique_ptr<FrameSource> source_;
+    std::unique_ptr<ImageSource> source_;
     std::thread producer_;
 
     std::mutex mutex_;  // guards the queue and the flags waits read
@@ -88,6 +101,7 @@ private:
     std::condition_variable space_;
     bool halted_ = false;
     bool stopProducer_ = false;
+    std::optional<std::string> failure_;  // why the source ended the run
     bool poolRegistered_ = false;
     std::size_t capacity_ = 4;
     std::deque<zrbBase::Handle> queue_;

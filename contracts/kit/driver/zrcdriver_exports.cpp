@@ -32,8 +32,8 @@ ObjectRef<DiscoveryObject> lookupDiscovery(ZRBHandle handle) {
     return lookup<DiscoveryObject>(handle, kDiscoveryInterface, "discovery");
 }
 
-ObjectRef<DeviceObject> lookupDevice(ZRBHandle handle) {
-    return lookup<DeviceObject>(handle, kDeviceInterface, "device");
+ObjectRef<DeviceBase> lookupDevice(ZRBHandle handle) {
+    return lookup<DeviceBase>(handle, kDeviceInterface, "device");
 }
 
 ObjectRef<StreamObject> lookupStream(ZRBHandle handle) {
@@ -109,7 +109,7 @@ int32_t ZRCDriverOpenDevice(const char* accessToken, ZRBHandle* device) {
 
 int32_t ZRCDriverDeviceInfo(ZRBHandle device, int32_t item, char* buffer, size_t* size) {
     return statusCall(
-        [&] { copyOut(deviceInfo(lookupDevice(device)->config(), item), buffer, size); });
+        [&] { copyOut(deviceInfo(lookupDevice(device)->identity(), item), buffer, size); });
 }
 
 int32_t ZRCDriverHasNodeMaps(ZRBHandle object) {
@@ -122,7 +122,7 @@ int32_t ZRCDriverHasLegacyNodeMap(ZRBHandle object) {
 
 int32_t ZRCDriverHasNotifications(ZRBHandle object) {
     return boolCall(
-        [&] { return static_cast<bool>(lookupIfOffered<DeviceObject>(object, kDeviceInterface)); });
+        [&] { return static_cast<bool>(lookupIfOffered<DeviceBase>(object, kDeviceInterface)); });
 }
 
 int32_t ZRCDriverCanDescribeNodeMaps(ZRBHandle object) {

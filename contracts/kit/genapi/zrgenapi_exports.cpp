@@ -4,7 +4,7 @@
 #include <string>
 
 #include "export_helpers.h"
-#include "node_map.h"
+#include "memory_node_map.h"
 #include "wide_text.h"
 
 using namespace Contracts::Kit;
@@ -131,7 +131,7 @@ int32_t ZRGenApiCreateNodeMap(const char* name, ZRBHandle* nodeMap) {
     return statusCall([&] {
         requireOut(nodeMap, "node map out pointer");
         *nodeMap = nullptr;
-        auto map = std::make_shared<NodeMap>(requireText(name, "node map name"));
+        auto map = std::make_shared<MemoryNodeMap>(requireText(name, "node map name"));
         *nodeMap = makeHandle(std::make_unique<NodeMapObject>(std::move(map))).release();
     });
 }
@@ -140,7 +140,7 @@ int32_t ZRGenApiAddNode(ZRBHandle nodeMap, const char* name, int32_t type, int64
                         const wchar_t* value) {
     return statusCall([&] {
         auto ref = lookupMap(nodeMap);
-        NodeMap& map = ref->map();
+        MemoryNodeMap& map = ref->map().extensible();
         if (type == 0 || type == -1) {
             throw zrbBase::invalid_argument("invalid node type");
         }
@@ -162,7 +162,7 @@ int32_t ZRGenApiAddEnumEntry(ZRBHandle nodeMap, const char* enumeration, const w
     return statusCall([&] {
         requireOut(symbol, "symbol");
         auto ref = lookupMap(nodeMap);
-        NodeMap& map = ref->map();
+        MemoryNodeMap& map = ref->map().extensible();
         const std::string owner = requireText(enumeration, "enumeration name");
         const bool first = map.find(owner)->enumSymbols.empty();
         map.addEnumEntry(owner, symbol);
