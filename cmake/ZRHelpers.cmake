@@ -1,3 +1,9 @@
+# ZR_LOOPBACK_NAMESPACE: a LAUNCHER (zr_add_gtest) or command prefix that
+# runs a test in a network namespace of its own that holds only loopback, up:
+# the cameras it starts and its discoveries stay on the machine and apart
+# from other tests' (root needed, as in CI).
+set(ZR_LOOPBACK_NAMESPACE unshare -n sh -c "ip link set lo up && exec \"$@\"" sh)
+
 # zr_add_gtest(NAME <name> SOURCES <files...> [LIBS <targets...>]
 #              [LABELS <labels...>] [ENV <VAR=value...>] [DISCOVER]
 #              [LAUNCHER <command...>])

@@ -1,8 +1,16 @@
 #include "test_support/processes.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -24,6 +32,40 @@ std::vector<pid_t> processesWhose(const std::string& entry,
         }
     }
     return found;
+}
+
+}  // namespace TestSupport
+
+namespace TestSupport {
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    const int error =
+        ::posix_spawnp(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (error != 0) {
+        pid_ = -1;
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    end();
+}
+
+int ChildProcess::end(int signal) {
+    if (pid_ <= 0) {
+        return -1;
+    }
+    ::kill(pid_, signal);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return status;
 }
 
 }  // namespace TestSupport

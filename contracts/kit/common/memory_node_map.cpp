@@ -1,51 +1,12 @@
 #include "memory_node_map.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstring>
 
+#include "node_text.h"
 #include "wide_text.h"
 #include "zrbBase/exception.h"
 
 namespace Contracts::Kit {
-
-namespace {
-
-std::string lowerAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::wstring formatDouble(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return widen(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
-}
-
-template <class T>
-T parseNumber(const std::string& text, const std::string& nodeName) {
-    T value{};
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    while (first != last && *first == ' ') {
-        ++first;
-    }
-    if (first != last && *first == '+') {
-        ++first;
-    }
-    const auto result = std::from_chars(first, last, value);
-    if (result.ec == std::errc::result_out_of_range) {
-        throw zrbBase::out_of_range("value out of range for node " + nodeName);
-    }
-    if (result.ec != std::errc() || result.ptr != last || first == last) {
-        throw zrbBase::invalid_argument("'" + text + "' is no valid value for node " + nodeName);
-    }
-    return value;
-}
-
-}  // namespace
 
 MemoryNodeMap::MemoryNodeMap(std::string name, std::string description)
     : NodeMap(std::move(name), std::move(description)) {}
@@ -259,26 +220,14 @@ void MemoryNodeMap::fromString(Node& node, std::wstring_view text) {
     const std::string narrowText = narrow(text);
     switch (node.type) {
         case NodeType::Integer:
-            setInteger(node, parseNumber<int64_t>(narrowText, node.name));
+            setInteger(node, parseInteger(narrowText, node.name));
             return;
-        case NodeType::Float: {
-            const double value = parseNumber<double>(narrowText, node.name);
-            if (!std::isfinite(value)) {
-                throw zrbBase::invalid_argument("'" + narrowText + "' is no valid value for node " +
-                                                node.name);
-            }
-            setFloat(node, value);
+        case NodeType::Float:
+            setFloat(node, parseFloat(narrowText, node.name));
             return;
-        }
-        case NodeType::Boolean: {
-            const std::string lower = lowerAscii(narrowText);
-            if (lower != "true" && lower != "false" && lower != "1" && lower != "0") {
-                throw zrbBase::invalid_argument("'" + narrowText + "' is no valid value for node " +
-                                                node.name);
-            }
-            setBoolean(node, lower == "true" || lower == "1");
+        case NodeType::Boolean:
+            setBoolean(node, parseBoolean(narrowText, node.name));
             return;
-        }
         case NodeType::Command:
             execute(node);
             return;

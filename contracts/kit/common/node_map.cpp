@@ -24,9 +24,13 @@ uint64_t NodeMap::addHandler(Node& node, UpdateCallback callback, void* context)
     if (callback == nullptr) {
         throw zrbBase::argument_null("update callback must not be null");
     }
-    std::lock_guard lock(mutex_);
-    const uint64_t cookie = nextCookie_++;
-    node.handlers.push_back({cookie, callback, context});
+    uint64_t cookie = 0;
+    {
+        std::lock_guard lock(mutex_);
+        cookie = nextCookie_++;
+        node.handlers.push_back({cookie, callback, context});
+    }
+    watch(node);
     return cookie;
 }
 

@@ -102,6 +102,9 @@ public:
 protected:
     // Tells the node's handlers that its value changed.
     void notify(const Node& node);
+    // A handler was added to the node: a map whose values change outside
+    // its own writes starts watching it here.
+    virtual void watch(Node&) {}
 
     // Guards the node records (and an in-memory map's values).
     mutable std::mutex mutex_;

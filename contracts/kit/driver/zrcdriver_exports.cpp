@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "aravis/cameras.h"
 #include "device.h"
 #include "export_helpers.h"
 #include "mock_config.h"
@@ -18,14 +19,14 @@ constexpr const char* kDiscoveryInterface = "ZRKit.Discovery";
 
 class DiscoveryObject final : public KitObject {
 public:
-    explicit DiscoveryObject(std::vector<DeviceConfig> devices) : devices_(std::move(devices)) {}
-    const std::vector<DeviceConfig>& devices() const { return devices_; }
+    explicit DiscoveryObject(std::vector<DeviceIdentity> devices) : devices_(std::move(devices)) {}
+    const std::vector<DeviceIdentity>& devices() const { return devices_; }
 
 protected:
     void listInterfaces(InterfaceList& list) override { list.add(kDiscoveryInterface, this); }
 
 private:
-    std::vector<DeviceConfig> devices_;
+    std::vector<DeviceIdentity> devices_;
 };
 
 ObjectRef<DiscoveryObject> lookupDiscovery(ZRBHandle handle) {
@@ -71,10 +72,15 @@ int32_t ZRCDriverDiscover(uint32_t flags, ZRBHandle* discovery) {
     return statusCall([&] {
         requireOut(discovery, "discovery out pointer");
         *discovery = nullptr;
-        // No hardware transport layers exist here; only the mock layer.
-        std::vector<DeviceConfig> devices;
+        // The mock layer first, so that its devices keep their indices.
+        std::vector<DeviceIdentity> devices;
         if ((flags & ZRCDRIVER_DISCOVER_INCLUDE_MOCK) != 0) {
-            devices = discoverMockDevices();
+            for (auto& mock : discoverMockDevices()) {
+                devices.push_back(std::move(mock));
+            }
+        }
+        for (auto& camera : Aravis::discoverCameras()) {
+            devices.push_back(std::move(camera));
         }
         *discovery = makeHandle(std::make_unique<DiscoveryObject>(std::move(devices))).release();
     });
@@ -102,8 +108,12 @@ int32_t ZRCDriverOpenDevice(const char* accessToken, ZRBHandle* device) {
     return statusCall([&] {
         requireOut(device, "device out pointer");
         *device = nullptr;
-        DeviceConfig config = findMockDevice(requireText(accessToken, "access token"));
-        *device = makeHandle(std::make_unique<DeviceObject>(std::move(config))).release();
+        const std::string token = requireText(accessToken, "access token");
+        if (Aravis::isCameraToken(token)) {
+            *device = Aravis::openCamera(token).release();
+            return;
+        }
+        *device = makeHandle(std::make_unique<DeviceObject>(findMockDevice(token))).release();
     });
 }
 

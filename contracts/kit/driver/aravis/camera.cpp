@@ -1,0 +1,40 @@
+#include "camera.h"
+
+namespace Contracts::Kit::Aravis {
+
+namespace {
+
+using LostFlag = std::shared_ptr<std::atomic<bool>>;
+
+void onControlLost(ArvDevice*, gpointer flag) {
+    static_cast<LostFlag*>(flag)->get()->store(true);
+}
+
+void releaseFlag(gpointer flag, GClosure*) {
+    std::unique_ptr<LostFlag>(static_cast<LostFlag*>(flag));
+}
+
+}  // namespace
+
+Camera::Camera(GObjectRef<ArvDevice> device, DeviceIdentity identity)
+    : device_(std::move(device)),
+      identity_(std::move(identity)),
+      lost_(std::make_shared<std::atomic<bool>>(false)) {
+    // The handler's copy of the flag lives as long as its closure, which
+    // GLib keeps until a running call has returned.
+    lostHandler_ = g_signal_connect_data(device_.get(), "control-lost", G_CALLBACK(onControlLost),
+                                         std::make_unique<LostFlag>(lost_).release(), releaseFlag,
+                                         GConnectFlags{});
+}
+
+Camera::~Camera() {
+    if (lostHandler_ != 0) {
+        g_signal_handler_disconnect(device_.get(), lostHandler_);
+    }
+}
+
+std::string Camera::name() const {
+    return identity_.model + " (" + identity_.serialNumber + ")";
+}
+
+}  // namespace Contracts::Kit::Aravis

@@ -1,0 +1,26 @@
+// A camera buffer's payload as a kit image: Mono8 and 8-bit Bayer (raw
+// samples) as one 8-bit plane, Mono10 to Mono16 as one 16-bit plane, RGB8
+// and BGR8 as three 8-bit planes R, G, B. Other formats (packed ones among
+// them) are refused.
+#pragma once
+
+#include <arv.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "image.h"
+
+namespace Contracts::Kit::Aravis {
+
+bool isSupportedPixelFormat(ArvPixelFormat format);
+
+// The formats above, for messages.
+const char* supportedPixelFormats();
+
+// The image of a complete buffer. Throws for an unsupported format or a
+// payload shorter than its geometry.
+std::unique_ptr<Image> imageOfBuffer(ArvBuffer* buffer);
+
+}  // namespace Contracts::Kit::Aravis
