@@ -1,7 +1,8 @@
-/* The kit's driver library with its mock transport layer: discovery and
- * opening of devices, node maps of devices, streams and delivered buffers,
- * device notifications, and acquisition (engine and data stream) with a
- * wait that delivers composites.
+/* The kit's driver library with its mock transport layer and the cameras
+ * that Aravis reaches: discovery and opening of devices, node maps of
+ * devices, streams and delivered buffers, device notifications, and
+ * acquisition (engine and data stream) with a wait that delivers
+ * composites.
  *
  * Conventions as in ZRGenApi.h: status entries return 0 or a negative error
  * code with the text in the calling thread's error store; "bool" entries
@@ -31,7 +32,25 @@
  * no such folder, no image files in it, or no "ImageDirectoryPath", it
  * delivers a moving test pattern. Without a ZRMockTL.json, discovery with
  * ZRCDRIVER_DISCOVER_INCLUDE_MOCK offers one default mock device showing
- * the pattern. */
+ * the pattern.
+ *
+ * Cameras: every discovery (with or without the mock flag) also lists the
+ * GigE Vision and USB3 Vision cameras that Aravis finds, after the mock
+ * devices: transport layer "Aravis", interface "GigEVision" or
+ * "USB3Vision", the camera's own serial number, user-defined name and
+ * version, and the access token "Aravis::<interface>::<Aravis device id>".
+ * GigE Vision discovery sends broadcasts out of every network interface
+ * and waits about a second for answers. A camera's node map "Device" is
+ * its GenICam feature tree (enumeration entries as
+ * "EnumEntry_<enumeration>_<symbol>"); writes outside a feature's access
+ * mode or limits fail naming the feature. Its one stream delivers Mono8
+ * and 8-bit Bayer (raw) as one 8-bit plane, Mono10 to Mono16 as one 16-bit
+ * plane, RGB8 and BGR8 as three 8-bit planes R, G, B; a start with another
+ * pixel format fails naming it. Incomplete frames are not delivered: each
+ * raises ZRCDRIVER_EVENT_FRAME_LOST. A camera that goes away ends the run:
+ * the pending and later waits fail with the reason until the next start.
+ * With the environment variable ZRCDRIVER_ARAVIS_FAKE set, discovery also
+ * lists Aravis's in-process fake camera (interface "Fake"; for tests). */
 /* Windows ordinals: 1030 ZRCDriverHasNodeMaps, 990 ZRCDriverHasLegacyNodeMap,
  * 1020 ZRCDriverHasNotifications, 1031 ZRCDriverNodeMapCount,
  * 1032 ZRCDriverNodeMapName, 1033 NMH2GetNodeMap (= ZRCDriverGetNodeMap),
@@ -179,7 +198,8 @@ ZRCDRIVER_API int32_t ZRCDriverAcquisitionAbort(ZRBHandle stream);
  * limit) for the next image. Returns ZRCDRIVER_WAIT_OK with the composite (an image with a
  * "VinBuffer" node map whose integer node "SizeFilled" is its byte size),
  * ZRCDRIVER_WAIT_ABORT or ZRCDRIVER_WAIT_TIMEOUT with *composite null, or a
- * negative error code. */
+ * negative error code, also when the stream's source failed (a camera that
+ * went away) and no image is left: then until the next start. */
 ZRCDRIVER_API int32_t ZRCDriverStreamWait(ZRBHandle stream, int64_t timeoutMs,
                                           ZRBHandle* composite);
 

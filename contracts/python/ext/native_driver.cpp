@@ -9,24 +9,9 @@
 #include "ZRCDriver.h"
 #include "native_support.h"
 #include "zrbBase/handle.h"
-#include "zrbBase/two_call.h"
 
 namespace Contracts::Python {
 namespace {
-
-// A text by the two-call pattern as a str; null with the Python error set.
-template <class Read>
-PyObject* readText(Read&& read) {
-    int32_t status = 0;
-    const auto text = zrbBase::readTwoCall<char>([&](char* buffer, size_t* size) {
-        status = read(buffer, size);
-        return status >= 0;
-    });
-    if (!text) {
-        return raiseKitError(status);
-    }
-    return PyUnicode_DecodeUTF8(text->data(), static_cast<Py_ssize_t>(text->size()), "replace");
-}
 
 PyObject* discover(PyObject*, PyObject* args) {
     unsigned int flags = 0;

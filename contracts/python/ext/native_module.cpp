@@ -5,6 +5,7 @@
 
 #include "ZRBase.h"
 #include "native_driver.h"
+#include "native_genapi.h"
 #include "native_image.h"
 #include "native_support.h"
 
@@ -52,7 +53,8 @@ PyMethodDef baseMethods[] = {
 
 int addFunctions(PyObject* module) {
     for (PyMethodDef* functions :
-         {baseMethods, Contracts::Python::imageFunctions, Contracts::Python::driverFunctions}) {
+         {baseMethods, Contracts::Python::imageFunctions, Contracts::Python::driverFunctions,
+          Contracts::Python::genapiFunctions}) {
         if (PyModule_AddFunctions(module, functions) < 0) {
             return -1;
         }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "zrbBase/two_call.h"
+
 namespace Contracts::Python {
 
 // A handle argument; false (and a Python error set) when it is no int or null.
@@ -42,6 +44,21 @@ PyObject* kitFlag(PyObject*, PyObject* argument) {
         return nullptr;
     }
     return PyBool_FromLong(Query(handle) != 0);
+}
+
+// A text that a kit call hands out by the two-call pattern, as a str; null
+// with the Python error set.
+template <class Read>
+PyObject* readText(Read&& read) {
+    int32_t status = 0;
+    const auto text = zrbBase::readTwoCall<char>([&](char* buffer, size_t* size) {
+        status = read(buffer, size);
+        return status >= 0;
+    });
+    if (!text) {
+        return raiseKitError(status);
+    }
+    return PyUnicode_DecodeUTF8(text->data(), static_cast<Py_ssize_t>(text->size()), "replace");
 }
 
 // Runs a kit call with the interpreter lock released, so that a blocking

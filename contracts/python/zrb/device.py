@@ -7,6 +7,7 @@ from typing import List, Optional, Tuple, Type
 
 from . import _native
 from ._kit_object import KitObject, _register
+from .genapi import NodeMap, node_map_of
 from .image import STREAM_IMAGE_TYPE, Image
 
 DEVICE_TYPE = 0x1000009
@@ -107,6 +108,10 @@ class ImageStream(KitObject):
     def is_running(self) -> bool:
         return _native.stream_is_running(self.handle)
 
+    def node_map(self, name: str = "TLDatastream") -> NodeMap:
+        """The stream's node map of that name."""
+        return node_map_of(self, name)
+
     def wait_for(self, timeout=None) -> Tuple[Optional[Image], WaitStatus]:
         """Waits for the next image: timeout as a datetime.timedelta or in
         milliseconds, None without limit. Returns the image (None unless the
@@ -142,6 +147,11 @@ class GenICamDevice(KitObject):
     model = property(lambda self: self._info(4))
     version = property(lambda self: self._info(5))
     vendor = property(lambda self: self._info(6))
+
+    def node_map(self, name: str = "Device") -> NodeMap:
+        """The device's node map of that name: "Device" holds its features
+        (a camera's own GenICam features)."""
+        return node_map_of(self, name)
 
     @property
     def stream_count(self) -> int:
