@@ -3,15 +3,23 @@
 # build (GUI tests headless under a virtual X server), the non-GUI code under
 # AddressSanitizer + UBSan, the threaded code under ThreadSanitizer (the
 # suites that drive Qt in a build of their own), and the fuzz targets briefly.
+# Every pass runs in a network namespace that holds only loopback: camera
+# discovery broadcasts on every interface, and no test may reach beyond
+# 127.0.0.1 (needs root, as in CI).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 JOBS="$(nproc)"
 "$ROOT/scripts/build.sh"
 
+# Runs a command in a fresh network namespace with loopback, up, alone.
+loopback_only() {
+  unshare -n sh -c 'ip link set lo up && exec "$@"' sh "$@"
+}
+
 run_ctest() { # build-dir [ctest args...]
   local dir="$1"
   shift
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1600x1200x24" \
+  (cd "$dir" && loopback_only xvfb-run -a -s "-screen 0 1600x1200x24" \
     ctest --output-on-failure --timeout 300 -j "$JOBS" "$@")
 }
 
@@ -43,4 +51,4 @@ echo "== libFuzzer targets, brief runs over their seeds"
 CC=clang-14 CXX=clang++-14 cmake -S "$ROOT" -B "$ROOT/build/fuzz" -G Ninja \
   -DZR_BUILD_FUZZ=ON -DZR_BUILD_GUI=OFF -DZR_BUILD_BENCH=OFF >/dev/null
 cmake --build "$ROOT/build/fuzz" --target fuzzers
-(cd "$ROOT/build/fuzz" && ctest --output-on-failure --timeout 300 -j "$JOBS" -L fuzz)
+(cd "$ROOT/build/fuzz" && loopback_only ctest --output-on-failure --timeout 300 -j "$JOBS" -L fuzz)
