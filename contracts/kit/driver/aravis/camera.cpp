@@ -6,7 +6,24 @@ namespace {
 
 using LostFlag = std::shared_ptr<std::atomic<bool>>;
 
+// GLib hands the flag to Aravis's heartbeat thread through its own locks,
+// which ThreadSanitizer does not see: told explicitly.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+void handedOver(void* flag) {
+    __tsan_release(flag);
+}
+void takenOver(void* flag) {
+    __tsan_acquire(flag);
+}
+#else
+void handedOver(void*) {}
+void takenOver(void*) {}
+#endif
+
 void onControlLost(ArvDevice*, gpointer flag) {
+    takenOver(flag);
     static_cast<LostFlag*>(flag)->get()->store(true);
 }
 
@@ -22,9 +39,10 @@ Camera::Camera(GObjectRef<ArvDevice> device, DeviceIdentity identity)
       lost_(std::make_shared<std::atomic<bool>>(false)) {
     // The handler's copy of the flag lives as long as its closure, which
     // GLib keeps until a running call has returned.
+    auto flag = std::make_unique<LostFlag>(lost_);
+    handedOver(flag.get());
     lostHandler_ = g_signal_connect_data(device_.get(), "control-lost", G_CALLBACK(onControlLost),
-                                         std::make_unique<LostFlag>(lost_).release(), releaseFlag,
-                                         GConnectFlags{});
+                                         flag.release(), releaseFlag, GConnectFlags{});
 }
 
 Camera::~Camera() {
