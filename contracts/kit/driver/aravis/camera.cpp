@@ -51,6 +51,20 @@ Camera::~Camera() {
     }
 }
 
+bool Camera::answers() {
+    GErrorHolder error;
+    guint32 value = 0;
+    // Address 0 starts the bootstrap registers of GigE Vision and USB3
+    // Vision alike; read past any cache.
+    const bool read = locked([&](ArvDevice* device) {
+        return arv_device_read_register(device, 0, &value, error.out()) != FALSE;
+    });
+    if (!read) {
+        lost_->store(true);
+    }
+    return !lost();
+}
+
 std::string Camera::name() const {
     return identity_.model + " (" + identity_.serialNumber + ")";
 }

@@ -29,9 +29,14 @@ public:
     // "<model> (<serial number>)", for messages.
     std::string name() const;
 
-    // Whether the camera stopped answering (cable pulled, switched off);
-    // Aravis tells it from a thread of its own.
+    // Whether the camera stopped answering (cable pulled, switched off):
+    // Aravis tells it from a thread of its own when its heartbeat fails, and
+    // answers() when a read fails.
     bool lost() const { return lost_->load(); }
+
+    // Reads a register every camera has; false (and lost from then on) when
+    // the camera does not answer. Takes the camera's lock.
+    bool answers();
 
     // Runs a call into Aravis under the camera's lock.
     template <class Call>

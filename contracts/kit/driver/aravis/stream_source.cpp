@@ -12,6 +12,10 @@ namespace {
 // are looked at again, in microseconds.
 constexpr guint64 kPollUs = 50'000;
 
+// A camera that sends nothing for this long is asked whether it is there
+// (it may be waiting for a trigger).
+constexpr auto kQuietBeforeAsking = std::chrono::seconds(2);
+
 // Payloads from which the stream's socket buffer follows the payload size.
 constexpr gint64 kAutomaticSocketBufferFrom = 256 * 1024;
 
@@ -117,6 +121,10 @@ StreamSource::~StreamSource() {
 }
 
 std::unique_ptr<Image> StreamSource::next(uint64_t) {
+    using Clock = std::chrono::steady_clock;
+    if (lastSign_ == Clock::time_point{}) {
+        lastSign_ = Clock::now();
+    }
     while (!interrupted_) {
         if (camera_->lost()) {
             throw zrbBase::runtime_error("the camera " + camera_->name() +
@@ -124,8 +132,12 @@ std::unique_ptr<Image> StreamSource::next(uint64_t) {
         }
         ArvBuffer* popped = arv_stream_timeout_pop_buffer(stream_.get(), kPollUs);
         if (popped == nullptr) {
+            if (Clock::now() - lastSign_ > kQuietBeforeAsking && camera_->answers()) {
+                lastSign_ = Clock::now();
+            }
             continue;
         }
+        lastSign_ = Clock::now();
         PoppedBuffer buffer(stream_.get(), popped);
         const ArvBufferStatus status = arv_buffer_get_status(popped);
         if (status != ARV_BUFFER_STATUS_SUCCESS) {

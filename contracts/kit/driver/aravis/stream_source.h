@@ -3,10 +3,12 @@
 // the camera's "AcquisitionStart" and stopped with "AcquisitionStop". Each
 // complete buffer becomes an image (and goes straight back to Aravis); an
 // incomplete one is reported lost. A camera that has gone away ends the run
-// with an error.
+// with an error: Aravis tells, or the camera, quiet for a while, does not
+// answer a read.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "camera.h"
@@ -32,6 +34,8 @@ private:
     SourceReports reports_;
     GObjectRef<ArvStream> stream_;
     std::atomic<bool> interrupted_{false};
+    // When the camera last showed it is there: a buffer, or an answer.
+    std::chrono::steady_clock::time_point lastSign_;
 };
 
 }  // namespace Contracts::Kit::Aravis
