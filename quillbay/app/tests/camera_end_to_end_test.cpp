@@ -69,7 +69,7 @@ TEST_F(CameraEndToEndTest, ResultsFlowAtTheCamerasRateUntilTheCameraGoesAway) {
     EXPECT_EQ(items->data(items->index(0), SCResultModel::LabelRole).toString(), "512 x 512 Mono8");
 
     camera_->switchOff();
-    // The camera is missed after Aravis's heartbeat gives up on it.
+    // Missed once it has been quiet for a while and does not answer.
     ASSERT_TRUE(QTest::qWaitFor([&] { return EnabledActions(window) == kScriptLoaded; }, 30000));
     EXPECT_FALSE(model.acquisitionActive());
     const std::string message = window.statusBar()->currentMessage().toStdString();
