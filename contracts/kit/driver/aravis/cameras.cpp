@@ -2,6 +2,7 @@
 
 #include <arv.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
@@ -16,6 +17,10 @@ namespace Contracts::Kit::Aravis {
 namespace {
 
 constexpr const char* kFakeSwitch = "ZRCDRIVER_ARAVIS_FAKE";
+
+// How long discovery spends on asking the cameras found for what only they
+// tell.
+constexpr auto kCompletionTime = std::chrono::seconds(2);
 
 // Aravis's device list is process-wide and not thread-safe.
 std::mutex& systemLock() {
@@ -85,9 +90,14 @@ std::vector<DeviceIdentity> discoverCameras() {
         cameras.push_back(identityAt(i));
     }
     // A camera that another program (or this one) controls cannot be
-    // opened now; it is listed without its name and version.
+    // opened now, and one that does not answer is not waited for beyond a
+    // few seconds in all: it is listed without its name and version.
+    const auto deadline = std::chrono::steady_clock::now() + kCompletionTime;
     for (auto& camera : cameras) {
         GErrorHolder error;
+        if (std::chrono::steady_clock::now() > deadline) {
+            break;
+        }
         if (auto device = openById(camera.deviceId, error)) {
             completeFrom(device.get(), camera);
         }
