@@ -40,13 +40,13 @@ bool layoutOf(ArvPixelFormat format, Layout* layout) {
     }
 }
 
-std::string hex(ArvPixelFormat format) {
+}  // namespace
+
+std::string pixelFormatCode(ArvPixelFormat format) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(format));
     return text;
 }
-
-}  // namespace
 
 bool isSupportedPixelFormat(ArvPixelFormat format) {
     Layout layout;
@@ -62,8 +62,8 @@ std::unique_ptr<Image> imageOfBuffer(ArvBuffer* buffer) {
     const ArvPixelFormat format = arv_buffer_get_image_pixel_format(buffer);
     Layout layout;
     if (!layoutOf(format, &layout)) {
-        throw zrbBase::invalid_argument("the camera delivered pixel format " + hex(format) +
-                                        ", which is not supported");
+        throw zrbBase::invalid_argument("the camera delivered pixel format " +
+                                        pixelFormatCode(format) + ", which is not supported");
     }
     gint width = 0;
     gint height = 0;

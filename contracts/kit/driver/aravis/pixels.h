@@ -19,6 +19,10 @@ bool isSupportedPixelFormat(ArvPixelFormat format);
 // The formats above, for messages.
 const char* supportedPixelFormats();
 
+// A format's code as text ("0x010c0047"), for messages about formats
+// without a name.
+std::string pixelFormatCode(ArvPixelFormat format);
+
 // The image of a complete buffer. Throws for an unsupported format or a
 // payload shorter than its geometry.
 std::unique_ptr<Image> imageOfBuffer(ArvBuffer* buffer);

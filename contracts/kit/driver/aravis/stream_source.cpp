@@ -76,7 +76,7 @@ void StreamSource::open(ArvDevice* device, std::size_t bufferCount) {
     if (!isSupportedPixelFormat(format)) {
         const char* name = arv_device_get_string_feature_value(device, "PixelFormat", nullptr);
         throw zrbBase::invalid_argument(
-            std::string("pixel format ") + (name != nullptr ? name : "(unknown)") +
+            "pixel format " + (name != nullptr ? std::string(name) : pixelFormatCode(format)) +
             " is not supported; supported are " + supportedPixelFormats());
     }
     const gint64 payload = arv_device_get_integer_feature_value(device, "PayloadSize", error.out());
