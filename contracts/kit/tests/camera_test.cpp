@@ -369,7 +369,10 @@ protected:
 };
 
 TEST_F(LossyCameraTest, OnlyWholeImagesArriveAndTheStreamGoesOn) {
-    Handle device = openFast();  // a few packets a frame: most arrive whole
+    Handle device = openFast();
+    // Some ten packets a frame: one in five or so loses one.
+    setText(device.get(), "Device", "Width", L"320");
+    setText(device.get(), "Device", "Height", L"240");
     Handle stream = streamOf(device.get());
     std::atomic<int> lost{0};
     uint64_t cookie = 0;
@@ -383,16 +386,17 @@ TEST_F(LossyCameraTest, OnlyWholeImagesArriveAndTheStreamGoesOn) {
                   &lost, &cookie),
               0);
     ASSERT_EQ(ZRCDriverAcquisitionStart(stream.get()), 0) << readRecordedError().text;
-    const int64_t width = integerOf(device.get(), "Device", "Width");
-    const int64_t height = integerOf(device.get(), "Device", "Height");
-    for (int i = 0; i < 30; ++i) {
+    int whole = 0;
+    for (int i = 0; i < 500 && (whole < 30 || lost == 0); ++i) {
         Waited waited = waitFor(stream.get(), 5000);
         ASSERT_EQ(waited.status, ZRCDRIVER_WAIT_OK) << waited.error;
-        EXPECT_EQ(integerOf(waited.composite.get(), "VinBuffer", "SizeFilled"), width * height);
+        EXPECT_EQ(integerOf(waited.composite.get(), "VinBuffer", "SizeFilled"), 320 * 240);
+        ++whole;
     }
+    EXPECT_GE(whole, 30);
     EXPECT_GT(lost.load(), 0);
-    EXPECT_EQ(integerOf(stream.get(), "TLDatastream", "StreamLostFrameCount"), lost.load());
     ASSERT_EQ(ZRCDriverAcquisitionStop(stream.get()), 0);
+    EXPECT_EQ(integerOf(stream.get(), "TLDatastream", "StreamLostFrameCount"), lost.load());
     EXPECT_EQ(ZRCDriverUnregisterNotification(device.get(), cookie), 0);
 }
 
