@@ -22,6 +22,7 @@
 
 #include "ZRCDriver.h"
 #include "ZRGenApi.h"
+#include "glib_holder.h"
 #include "kit_test/fake_gige_camera.h"
 #include "quillbay/acquisition_worker.h"
 #include "zrbBase/handle.h"
@@ -29,6 +30,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Contracts::Kit::Aravis::GErrorHolder;
+using Contracts::Kit::Aravis::GObjectRef;
 using Contracts::Kit::Test::FakeGigECamera;
 
 constexpr double kGoalRatio = 0.9;
@@ -50,37 +53,39 @@ double SecondsSince(Clock::time_point start) {
     exit(1);
 }
 
-void Check(GError* error, const char* what) {
-    if (error != nullptr) {
-        Fail(std::string(what) + ": " + error->message);
+void Check(const GErrorHolder& error, const char* what) {
+    if (error) {
+        Fail(std::string(what) + ": " + error.get()->message);
     }
 }
 
 // Aravis alone: its stream thread fills the buffers, this loop takes each
 // one and gives it back.
 Turn AravisLoop(double seconds) {
-    GError* error = nullptr;
-    ArvDevice* device = arv_open_device(kDeviceId, &error);
+    GErrorHolder error;
+    const auto device = GObjectRef<ArvDevice>::adopt(arv_open_device(kDeviceId, error.out()));
     Check(error, "opening the camera");
-    arv_gv_device_set_stream_options(ARV_GV_DEVICE(device),
+    arv_gv_device_set_stream_options(ARV_GV_DEVICE(device.get()),
                                      ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED);
-    arv_gv_device_auto_packet_size(ARV_GV_DEVICE(device), nullptr);
-    const gint64 payload = arv_device_get_integer_feature_value(device, "PayloadSize", &error);
+    arv_gv_device_auto_packet_size(ARV_GV_DEVICE(device.get()), nullptr);
+    const gint64 payload =
+        arv_device_get_integer_feature_value(device.get(), "PayloadSize", error.out());
     Check(error, "reading the payload size");
-    ArvStream* stream = arv_device_create_stream(device, nullptr, nullptr, &error);
+    const auto stream = GObjectRef<ArvStream>::adopt(
+        arv_device_create_stream(device.get(), nullptr, nullptr, error.out()));
     Check(error, "creating the stream");
-    g_object_set(stream, "packet-resend", ARV_GV_STREAM_PACKET_RESEND_ALWAYS, "socket-buffer",
+    g_object_set(stream.get(), "packet-resend", ARV_GV_STREAM_PACKET_RESEND_ALWAYS, "socket-buffer",
                  ARV_GV_STREAM_SOCKET_BUFFER_AUTO, nullptr);
     for (int i = 0; i < kBuffers; ++i) {
-        arv_stream_push_buffer(stream, arv_buffer_new_allocate(static_cast<size_t>(payload)));
+        arv_stream_push_buffer(stream.get(), arv_buffer_new_allocate(static_cast<size_t>(payload)));
     }
-    arv_device_execute_command(device, "AcquisitionStart", &error);
+    arv_device_execute_command(device.get(), "AcquisitionStart", error.out());
     Check(error, "starting the camera");
     Turn turn;
     uint64_t images = 0;
     const Clock::time_point start = Clock::now();
     while (SecondsSince(start) < seconds) {
-        ArvBuffer* buffer = arv_stream_timeout_pop_buffer(stream, 100000);
+        ArvBuffer* buffer = arv_stream_timeout_pop_buffer(stream.get(), 100000);
         if (buffer == nullptr) {
             continue;
         }
@@ -89,12 +94,10 @@ Turn AravisLoop(double seconds) {
         } else {
             ++turn.incomplete;
         }
-        arv_stream_push_buffer(stream, buffer);
+        arv_stream_push_buffer(stream.get(), buffer);
     }
     turn.imagesPerSecond = static_cast<double>(images) / SecondsSince(start);
-    arv_device_execute_command(device, "AcquisitionStop", nullptr);
-    g_object_unref(stream);
-    g_object_unref(device);
+    arv_device_execute_command(device.get(), "AcquisitionStop", nullptr);
     return turn;
 }
 
