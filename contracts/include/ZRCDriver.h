@@ -44,9 +44,10 @@
  * its GenICam feature tree (enumeration entries as
  * "EnumEntry_<enumeration>_<symbol>"); writes outside a feature's access
  * mode or limits fail naming the feature. Its one stream delivers Mono8
- * and 8-bit Bayer (raw) as one 8-bit plane, Mono10 to Mono16 as one 16-bit
- * plane, RGB8 and BGR8 as three 8-bit planes R, G, B; a start with another
- * pixel format fails naming it. Incomplete frames are not delivered: each
+ * and 8-bit Bayer (raw) as one 8-bit plane; Mono10 to Mono16, Mono10p,
+ * Mono12p, Mono10Packed and Mono12Packed (unpacked) as one 16-bit plane;
+ * RGB8 and BGR8 as three 8-bit planes R, G, B; a start with another pixel
+ * format fails naming it. Incomplete frames are not delivered: each
  * raises ZRCDRIVER_EVENT_FRAME_LOST. A camera that goes away ends the run:
  * the pending and later waits fail with the reason until the next start.
  * With the environment variable ZRCDRIVER_ARAVIS_FAKE set, discovery also

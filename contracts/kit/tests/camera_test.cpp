@@ -260,12 +260,13 @@ TEST_F(CameraTest, EachPixelFormatBecomesItsPlanes) {
 
 TEST_F(CameraTest, AStartWithAnUnsupportedPixelFormatFailsNamingIt) {
     Handle device = openFast();
-    // Mono12p, which the camera's enumeration does not name, in its register.
+    // YUV422Packed, which the camera's enumeration does not name, in its
+    // register.
     Handle reg = nodeOf(device.get(), "Device", "PixelFormatRegister");
-    ASSERT_EQ(ZRGenApiSetInteger(reg.get(), 0x010C0047), 0) << readRecordedError().text;
+    ASSERT_EQ(ZRGenApiSetInteger(reg.get(), 0x0210001F), 0) << readRecordedError().text;
     Handle stream = streamOf(device.get());
     ASSERT_LT(ZRCDriverAcquisitionStart(stream.get()), 0);
-    EXPECT_NE(readRecordedError().text.find("pixel format 0x010c0047 is not supported"),
+    EXPECT_NE(readRecordedError().text.find("pixel format 0x0210001f is not supported"),
               std::string::npos);
     EXPECT_EQ(ZRCDriverStreamIsRunning(stream.get()), 0);
     setText(device.get(), "Device", "PixelFormat", L"Mono8");
