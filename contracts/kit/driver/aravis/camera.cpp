@@ -6,8 +6,8 @@ namespace {
 
 using LostFlag = std::shared_ptr<std::atomic<bool>>;
 
-// GLib hands the flag to Aravis's heartbeat thread through its own locks,
-// which ThreadSanitizer does not see: told explicitly.
+// GLib hands the flag to Aravis's heartbeat thread and back through its own
+// locks, which ThreadSanitizer does not see: told explicitly.
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* address);
 extern "C" void __tsan_release(void* address);
@@ -25,9 +25,11 @@ void takenOver(void*) {}
 void onControlLost(ArvDevice*, gpointer flag) {
     takenOver(flag);
     static_cast<LostFlag*>(flag)->get()->store(true);
+    handedOver(flag);
 }
 
 void releaseFlag(gpointer flag, GClosure*) {
+    takenOver(flag);
     std::unique_ptr<LostFlag>(static_cast<LostFlag*>(flag));
 }
 
