@@ -253,16 +253,18 @@ void StreamCore::produce(ImageSource& source) noexcept {
     } catch (...) {
         failure = "unknown failure";
     }
-    {
-        std::lock_guard lock(mutex_);
-        failure_ = failure;
-    }
-    frameReady_.notify_all();
+    // Told before the waits fail, so that whoever sees the failed wait has
+    // heard it too.
     try {
         hub_->emit(ZRCDRIVER_EVENT_ACQUISITION_STOPPED, "acquisition failed: " + failure);
     } catch (...) {
         // The waits tell the failure all the same.
     }
+    {
+        std::lock_guard lock(mutex_);
+        failure_ = failure;
+    }
+    frameReady_.notify_all();
 }
 
 void StreamCore::produceFrames(ImageSource& source) {
