@@ -30,8 +30,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Contracts::Kit::Aravis::GErrorHolder;
-using Contracts::Kit::Aravis::GObjectRef;
+using Contracts::Kit::GLib::GErrorHolder;
+using Contracts::Kit::GLib::GObjectRef;
 using Contracts::Kit::Test::FakeGigECamera;
 
 constexpr double kGoalRatio = 0.9;

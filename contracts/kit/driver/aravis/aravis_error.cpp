@@ -42,7 +42,7 @@ void throwFeatureError(const GError* error, const std::string& feature) {
     throw zrbBase::runtime_error("node " + feature + ": " + text);
 }
 
-void check(const GErrorHolder& error, const std::string& what) {
+void check(const GLib::GErrorHolder& error, const std::string& what) {
     if (error) {
         const char* message = error.get()->message;
         throw zrbBase::runtime_error(what + ": " +

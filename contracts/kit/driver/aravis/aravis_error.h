@@ -12,7 +12,7 @@ namespace Contracts::Kit::Aravis {
 [[noreturn]] void throwFeatureError(const GError* error, const std::string& feature);
 
 // Throws when the call left an error.
-inline void checkFeature(const GErrorHolder& error, const std::string& feature) {
+inline void checkFeature(const GLib::GErrorHolder& error, const std::string& feature) {
     if (error) {
         throwFeatureError(error.get(), feature);
     }
@@ -20,6 +20,6 @@ inline void checkFeature(const GErrorHolder& error, const std::string& feature) 
 
 // Throws "<what>: <Aravis's message>" as a runtime error when the call
 // left an error.
-void check(const GErrorHolder& error, const std::string& what);
+void check(const GLib::GErrorHolder& error, const std::string& what);
 
 }  // namespace Contracts::Kit::Aravis

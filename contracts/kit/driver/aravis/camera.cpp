@@ -35,7 +35,7 @@ void releaseFlag(gpointer flag, GClosure*) {
 
 }  // namespace
 
-Camera::Camera(GObjectRef<ArvDevice> device, DeviceIdentity identity)
+Camera::Camera(GLib::GObjectRef<ArvDevice> device, DeviceIdentity identity)
     : device_(std::move(device)),
       identity_(std::move(identity)),
       lost_(std::make_shared<std::atomic<bool>>(false)) {
@@ -54,7 +54,7 @@ Camera::~Camera() {
 }
 
 bool Camera::answers() {
-    GErrorHolder error;
+    GLib::GErrorHolder error;
     guint32 value = 0;
     // Address 0 starts the bootstrap registers of GigE Vision and USB3
     // Vision alike; read past any cache.

@@ -18,7 +18,7 @@ namespace Contracts::Kit::Aravis {
 
 class Camera {
 public:
-    Camera(GObjectRef<ArvDevice> device, DeviceIdentity identity);
+    Camera(GLib::GObjectRef<ArvDevice> device, DeviceIdentity identity);
     ~Camera();
     Camera(const Camera&) = delete;
     Camera& operator=(const Camera&) = delete;
@@ -46,7 +46,7 @@ public:
     }
 
 private:
-    GObjectRef<ArvDevice> device_;
+    GLib::GObjectRef<ArvDevice> device_;
     DeviceIdentity identity_;
     mutable std::mutex lock_;
     // Shared with the signal handler, which may still run while the camera

@@ -76,8 +76,8 @@ void completeFrom(ArvDevice* device, DeviceIdentity& identity) {
     fill(identity.serialNumber, {"DeviceSerialNumber", "DeviceID"});
 }
 
-GObjectRef<ArvDevice> openById(const std::string& id, GErrorHolder& error) {
-    return GObjectRef<ArvDevice>::adopt(arv_open_device(id.c_str(), error.out()));
+GLib::GObjectRef<ArvDevice> openById(const std::string& id, GLib::GErrorHolder& error) {
+    return GLib::GObjectRef<ArvDevice>::adopt(arv_open_device(id.c_str(), error.out()));
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ std::vector<DeviceIdentity> discoverCameras() {
     // few seconds in all: it is listed without its name and version.
     const auto deadline = std::chrono::steady_clock::now() + kCompletionTime;
     for (auto& camera : cameras) {
-        GErrorHolder error;
+        GLib::GErrorHolder error;
         if (std::chrono::steady_clock::now() > deadline) {
             break;
         }
@@ -118,8 +118,8 @@ zrbBase::Handle openCamera(const std::string& accessToken) {
     const std::string id = accessToken.substr(idStart + 2);
 
     std::unique_lock lock(systemLock());
-    GErrorHolder error;
-    GObjectRef<ArvDevice> device = openById(id, error);
+    GLib::GErrorHolder error;
+    GLib::GObjectRef<ArvDevice> device = openById(id, error);
     if (!device) {
         // Not seen since the last discovery (or never): look again.
         updateDeviceList();

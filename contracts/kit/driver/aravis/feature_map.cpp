@@ -124,7 +124,7 @@ int64_t FeatureMap::info(const Node& node, int32_t item) const {
         return 0;
     }
     return camera_->locked([&](ArvDevice*) -> int64_t {
-        GErrorHolder error;
+        GLib::GErrorHolder error;
         const guint64 length =
             arv_gc_register_get_length(ARV_GC_REGISTER(feature(node).gc), error.out());
         return error ? 0 : static_cast<int64_t>(length);
@@ -133,7 +133,7 @@ int64_t FeatureMap::info(const Node& node, int32_t item) const {
 
 int64_t FeatureMap::getInteger(const Node& node) const {
     const Feature& f = feature(node);
-    GErrorHolder error;
+    GLib::GErrorHolder error;
     const int64_t value = camera_->locked([&](ArvDevice*) -> int64_t {
         switch (f.type) {
             case NodeType::Integer:
@@ -162,7 +162,7 @@ void FeatureMap::setInteger(Node& node, int64_t value) {
     if (f.type != NodeType::Integer) {
         throw zrbBase::invalid_argument("node " + f.name + " has no integer value");
     }
-    GErrorHolder error;
+    GLib::GErrorHolder error;
     camera_->locked([&](ArvDevice*) {
         requireWritable(f);
         arv_gc_integer_set_value(ARV_GC_INTEGER(f.gc), value, error.out());
@@ -179,7 +179,7 @@ double FeatureMap::getFloat(const Node& node) const {
     if (f.type != NodeType::Float) {
         throw zrbBase::invalid_argument("node " + f.name + " has no float value");
     }
-    GErrorHolder error;
+    GLib::GErrorHolder error;
     const double value = camera_->locked(
         [&](ArvDevice*) { return arv_gc_float_get_value(ARV_GC_FLOAT(f.gc), error.out()); });
     checkFeature(error, f.name);
@@ -191,7 +191,7 @@ void FeatureMap::setFloat(Node& node, double value) {
     if (f.type != NodeType::Float) {
         throw zrbBase::invalid_argument("node " + f.name + " has no float value");
     }
-    GErrorHolder error;
+    GLib::GErrorHolder error;
     camera_->locked([&](ArvDevice*) {
         requireWritable(f);
         arv_gc_float_set_value(ARV_GC_FLOAT(f.gc), value, error.out());
@@ -205,7 +205,7 @@ bool FeatureMap::getBoolean(const Node& node) const {
     if (f.type != NodeType::Boolean) {
         throw zrbBase::invalid_argument("node " + f.name + " has no boolean value");
     }
-    GErrorHolder error;
+    GLib::GErrorHolder error;
     const bool value = camera_->locked([&](ArvDevice*) {
         return arv_gc_boolean_get_value(ARV_GC_BOOLEAN(f.gc), error.out()) != FALSE;
     });
@@ -218,7 +218,7 @@ void FeatureMap::setBoolean(Node& node, bool value) {
     if (f.type != NodeType::Boolean) {
         throw zrbBase::invalid_argument("node " + f.name + " has no boolean value");
     }
-    GErrorHolder error;
+    GLib::GErrorHolder error;
     camera_->locked([&](ArvDevice*) {
         requireWritable(f);
         arv_gc_boolean_set_value(ARV_GC_BOOLEAN(f.gc), value ? TRUE : FALSE, error.out());
@@ -232,7 +232,7 @@ void FeatureMap::execute(Node& node) {
     if (f.type != NodeType::Command) {
         throw zrbBase::invalid_argument("node " + f.name + " is no command");
     }
-    GErrorHolder error;
+    GLib::GErrorHolder error;
     camera_->locked([&](ArvDevice*) {
         requireWritable(f);
         arv_gc_command_execute(ARV_GC_COMMAND(f.gc), error.out());
@@ -246,7 +246,7 @@ std::wstring FeatureMap::toString(const Node& node) const {
 }
 
 std::wstring FeatureMap::textOf(const Feature& f) const {
-    GErrorHolder error;
+    GLib::GErrorHolder error;
     std::wstring text;
     switch (f.type) {
         case NodeType::Integer: {
@@ -314,7 +314,7 @@ void FeatureMap::fromString(Node& node, std::wstring_view text) {
                 throw zrbBase::invalid_argument("no entry " + narrowText + " in enumeration " +
                                                 f.name);
             }
-            GErrorHolder error;
+            GLib::GErrorHolder error;
             camera_->locked([&](ArvDevice*) {
                 requireWritable(f);
                 if (f.type == NodeType::String) {

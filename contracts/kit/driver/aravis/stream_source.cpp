@@ -69,7 +69,7 @@ StreamSource::StreamSource(std::shared_ptr<Camera> camera, std::size_t bufferCou
 }
 
 void StreamSource::open(ArvDevice* device, std::size_t bufferCount) {
-    GErrorHolder error;
+    GLib::GErrorHolder error;
     const auto format = static_cast<ArvPixelFormat>(
         arv_device_get_integer_feature_value(device, "PixelFormat", error.out()));
     check(error, "cannot read the pixel format of " + camera_->name());
@@ -91,7 +91,7 @@ void StreamSource::open(ArvDevice* device, std::size_t bufferCount) {
             arv_gv_device_set_stream_options(gv, ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED);
         }
     }
-    stream_ = GObjectRef<ArvStream>::adopt(
+    stream_ = GLib::GObjectRef<ArvStream>::adopt(
         arv_device_create_stream(device, nullptr, nullptr, error.out()));
     check(error, "cannot open the stream of " + camera_->name());
     if (ARV_IS_GV_STREAM(stream_.get())) {

@@ -32,7 +32,7 @@ private:
 
     std::shared_ptr<Camera> camera_;
     SourceReports reports_;
-    GObjectRef<ArvStream> stream_;
+    GLib::GObjectRef<ArvStream> stream_;
     std::atomic<bool> interrupted_{false};
     // When the camera last showed it is there: a buffer, or an answer.
     std::chrono::steady_clock::time_point lastSign_;

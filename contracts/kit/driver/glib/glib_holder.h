@@ -1,12 +1,13 @@
-// Owning holders of GLib objects and errors, for code that calls GLib and
-// Aravis: each holds one reference (or the error) and lets it go once.
+// Owning holders of GLib objects and errors, for the transports built on
+// GLib (Aravis, GStreamer): each holds one reference (or the error) and lets
+// it go once.
 #pragma once
 
 #include <glib-object.h>
 
 #include <utility>
 
-namespace Contracts::Kit::Aravis {
+namespace Contracts::Kit::GLib {
 
 // One reference to a GObject (or an object of a derived type).
 template <class T>
@@ -65,4 +66,4 @@ private:
     GError* error_ = nullptr;
 };
 
-}  // namespace Contracts::Kit::Aravis
+}  // namespace Contracts::Kit::GLib
