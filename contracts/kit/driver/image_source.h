@@ -6,7 +6,9 @@
 // A paced source makes an image whenever asked, and the stream paces it at
 // the device's "AcquisitionFrameRate" (the mock camera). A live source
 // delivers at its own pace: next() blocks until an image is there (a camera,
-// a pipeline).
+// a pipeline). When the consumer falls behind, the stream drops the oldest
+// undelivered image, unless the source waits for the consumer (a pipeline
+// run as fast as it is taken).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,8 @@ public:
     virtual ~ImageSource() = default;
 
     virtual bool paced() const = 0;
+    // A live source whose next image may wait until the consumer has room.
+    virtual bool waitsForConsumer() const { return false; }
 
     // The image of frame `frame` (counting from 0 in each run). Null when
     // interrupt() ended the wait of a live source. Throws when the source

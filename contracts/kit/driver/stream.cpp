@@ -320,7 +320,7 @@ void StreamCore::receiveFrames(ImageSource& source) {
         }
         if (!deliver(
                 makeHandle(std::make_unique<Composite>(std::move(image), FrameInfo{id, nowNs()})),
-                false)) {
+                source.waitsForConsumer())) {
             return;
         }
     }

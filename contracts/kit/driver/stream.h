@@ -1,7 +1,8 @@
 // A data stream and its acquisition engine. While both run, a producer
 // thread takes images from the stream's source into a queue that waits take
 // from: a paced source at the device's "AcquisitionFrameRate" (0: as fast as
-// the consumer takes them), a live source as it delivers them. A source
+// the consumer takes them), a live source as it delivers them (or as the
+// consumer takes them, when it waits for the consumer). A source
 // that fails ends the run; waits then fail with its text until the next
 // start.
 #pragma once
