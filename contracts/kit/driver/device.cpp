@@ -1,7 +1,10 @@
 #include "device.h"
 
+#include <algorithm>
+
 #include "ZRCDriver.h"
 #include "frame_source.h"
+#include "gstreamer/pipeline_source.h"
 #include "memory_node_map.h"
 #include "stream.h"
 #include "wide_text.h"
@@ -65,7 +68,7 @@ std::shared_ptr<MemoryNodeMap> textMap(
 
 // A mock stream's images: its folder's files, or the test pattern in the
 // format the device has at the start.
-SourceOpener mockSource(const StreamConfig& stream, std::shared_ptr<NodeMap> device) {
+SourceOpener folderSource(const StreamConfig& stream, std::shared_ptr<NodeMap> device) {
     return [folder = stream.imageDirectory, device = std::move(device)](
                std::size_t, const SourceReports& reports) -> std::unique_ptr<ImageSource> {
         PatternFormat format;
@@ -76,10 +79,35 @@ SourceOpener mockSource(const StreamConfig& stream, std::shared_ptr<NodeMap> dev
     };
 }
 
+// A pipeline or video file stream: its frames in the device's pixel format
+// and requested size at the start, at the source's rate ("AcquisitionFrameRate"
+// 0: as fast as they are taken).
+SourceOpener pipelineSource(const StreamConfig& stream, std::shared_ptr<NodeMap> device,
+                            std::shared_ptr<const RequestedSize> size) {
+    return [stream, device = std::move(device), size = std::move(size)](
+               std::size_t, const SourceReports&) -> std::unique_ptr<ImageSource> {
+        GStreamer::PipelineSettings settings;
+        settings.source = stream.pipeline;
+        settings.videoFile = stream.videoFile;
+        settings.loop = stream.loop;
+        settings.format.pixelFormat = device->toString(*device->find("PixelFormat"));
+        if (size->width) {
+            settings.format.width = device->getInteger(*device->find("Width"));
+        }
+        if (size->height) {
+            settings.format.height = device->getInteger(*device->find("Height"));
+        }
+        settings.sync = device->getFloat(*device->find("AcquisitionFrameRate")) > 0;
+        return std::make_unique<GStreamer::PipelineSource>(settings);
+    };
+}
+
 }  // namespace
 
 DeviceObject::DeviceObject(DeviceConfig config)
-    : config_(std::move(config)), hub_(std::make_shared<NotificationHub>()) {
+    : config_(std::move(config)),
+      requestedSize_(std::make_shared<RequestedSize>()),
+      hub_(std::make_shared<NotificationHub>()) {
     auto remote = remoteDeviceMap(config_);
     maps_.emplace_back("Device", remote);
     if (!config_.legacyNodeMap) {
@@ -96,11 +124,38 @@ DeviceObject::DeviceObject(DeviceConfig config)
                                                 {"DeviceModelName", config_.model},
                                                 {"DeviceUserID", config_.userName}}));
     }
+    requestedSize_->width = config_.widthGiven;
+    requestedSize_->height = config_.heightGiven;
     for (const auto& stream : config_.streams) {
-        auto core = std::make_shared<StreamCore>(stream, remote, hub_, config_.model,
-                                                 mockSource(stream, remote));
+        SourceOpener opener = stream.fromPipeline() ? pipelineSource(stream, remote, requestedSize_)
+                                                    : folderSource(stream, remote);
+        auto core =
+            std::make_shared<StreamCore>(stream, remote, hub_, config_.model, std::move(opener));
         streams_.push_back(makeHandle(std::make_unique<StreamObject>(std::move(core))));
     }
+    if (std::any_of(config_.streams.begin(), config_.streams.end(),
+                    [](const StreamConfig& stream) { return stream.fromPipeline(); })) {
+        watchSize(*remote);
+    }
+}
+
+DeviceObject::~DeviceObject() {
+    auto& map = *maps_.front().second;
+    for (const auto& [node, cookie] : sizeHandlers_) {
+        map.removeHandler(*node, cookie);
+    }
+}
+
+void DeviceObject::watchSize(NodeMap& map) {
+    for (const char* name : {"Width", "Height"}) {
+        Node* node = map.find(name);
+        sizeHandlers_.emplace_back(node, map.addHandler(*node, &sizeWritten, requestedSize_.get()));
+    }
+}
+
+void DeviceObject::sizeWritten(void* context, const char* node) {
+    auto* size = static_cast<RequestedSize*>(context);
+    (std::string_view(node) == "Width" ? size->width : size->height) = true;
 }
 
 zrbBase::Handle DeviceObject::stream(int32_t index) const {

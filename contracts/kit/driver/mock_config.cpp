@@ -81,6 +81,42 @@ int64_t positiveInteger(const json& object, const char* name, int64_t fallback,
     return value->get<int64_t>();
 }
 
+std::filesystem::path absolute(const std::string& path, const std::filesystem::path& base) {
+    const std::filesystem::path given(path);
+    return (given.is_absolute() ? given : base / given).lexically_normal();
+}
+
+StreamConfig parseStream(const json& stream, std::size_t index, const std::filesystem::path& base,
+                         const std::string& device) {
+    const std::string at = device + " stream";
+    requireObject(stream, at);
+    StreamConfig config;
+    config.id = text(stream, {"ID"}, "Stream" + std::to_string(index), at);
+    const std::string folder = text(stream, {"ImageDirectoryPath"}, "", at);
+    config.pipeline = text(stream, {"Pipeline"}, "", at);
+    const std::string file = text(stream, {"VideoFile"}, "", at);
+    if (static_cast<int>(!folder.empty()) + static_cast<int>(!config.pipeline.empty()) +
+            static_cast<int>(!file.empty()) >
+        1) {
+        fail(at + " \"" + config.id +
+             "\" takes one of \"ImageDirectoryPath\", \"Pipeline\" and \"VideoFile\"");
+    }
+    if (!folder.empty()) {
+        config.imageDirectory = absolute(folder, base);
+    }
+    if (!file.empty()) {
+        config.videoFile = absolute(file, base);
+    }
+    config.loop = config.videoFile.has_value();
+    if (const json* loop = member(stream, {"Loop"})) {
+        if (!loop->is_boolean()) {
+            fail(at + " \"" + config.id + "\" \"Loop\" must be true or false");
+        }
+        config.loop = loop->get<bool>();
+    }
+    return config;
+}
+
 DeviceConfig parseDevice(const json& device, const std::string& tl, const std::string& iface,
                          const std::filesystem::path& base, const std::string& where) {
     requireObject(device, where);
@@ -99,6 +135,8 @@ DeviceConfig parseDevice(const json& device, const std::string& tl, const std::s
     config.vendor = text(device, {"Vendor", "VendorName"}, config.vendor, at);
     config.width = positiveInteger(device, "Width", config.width, at);
     config.height = positiveInteger(device, "Height", config.height, at);
+    config.widthGiven = member(device, {"Width"}) != nullptr;
+    config.heightGiven = member(device, {"Height"}) != nullptr;
     const std::string format = text(device, {"PixelFormat"}, "Mono8", at);
     if (format != "Mono8" && format != "Mono16" && format != "RGB8") {
         fail(at + " \"PixelFormat\" must be Mono8, Mono16 or RGB8");
@@ -118,21 +156,11 @@ DeviceConfig parseDevice(const json& device, const std::string& tl, const std::s
     }
     if (member(device, {"Streams"}) != nullptr) {
         for (const json& stream : array(device, "Streams", at)) {
-            requireObject(stream, at + " stream");
-            StreamConfig streamConfig;
-            streamConfig.id = text(stream, {"ID"}, "Stream" + std::to_string(config.streams.size()),
-                                   at + " stream");
-            const std::string folder = text(stream, {"ImageDirectoryPath"}, "", at + " stream");
-            if (!folder.empty()) {
-                std::filesystem::path path(folder);
-                streamConfig.imageDirectory =
-                    (path.is_absolute() ? path : base / path).lexically_normal();
-            }
-            config.streams.push_back(std::move(streamConfig));
+            config.streams.push_back(parseStream(stream, config.streams.size(), base, at));
         }
     }
     if (config.streams.empty()) {
-        config.streams.push_back(StreamConfig{"Stream0", std::nullopt});
+        config.streams.push_back(StreamConfig("Stream0"));
     }
     return config;
 }
@@ -195,7 +223,7 @@ DeviceConfig defaultMockDevice() {
     config.userName = "MockDevice";
     config.model = "Mock Camera (Default)";
     config.version = "1.0";
-    config.streams.push_back(StreamConfig{"Stream0", std::nullopt});
+    config.streams.push_back(StreamConfig("Stream0"));
     return config;
 }
 

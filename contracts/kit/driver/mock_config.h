@@ -6,15 +6,29 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device_identity.h"
 
 namespace Contracts::Kit {
 
+// Where a stream's images come from: at most one of an image folder, a
+// pipeline's source part (gst-launch syntax) and a video file.
 struct StreamConfig {
+    StreamConfig() = default;
+    explicit StreamConfig(std::string streamId,
+                          std::optional<std::filesystem::path> folder = std::nullopt)
+        : id(std::move(streamId)), imageDirectory(std::move(folder)) {}
+
     std::string id;
     std::optional<std::filesystem::path> imageDirectory;  // absolute
+    std::string pipeline;
+    std::optional<std::filesystem::path> videoFile;  // absolute
+    // At the end of a pipeline or file: start again at its first frame.
+    bool loop = false;
+
+    bool fromPipeline() const { return !pipeline.empty() || videoFile.has_value(); }
 };
 
 struct DeviceConfig : DeviceIdentity {
@@ -23,6 +37,10 @@ struct DeviceConfig : DeviceIdentity {
     bool legacyNodeMap = false;
     int64_t width = 640;
     int64_t height = 480;
+    // Whether the description gives them: a pipeline's frames keep the
+    // source's size in each direction not given.
+    bool widthGiven = false;
+    bool heightGiven = false;
     std::wstring pixelFormat = L"Mono8";
     double frameRate = 30.0;
     std::vector<StreamConfig> streams;

@@ -7,6 +7,7 @@
 #include "aravis/cameras.h"
 #include "device.h"
 #include "export_helpers.h"
+#include "gstreamer/webcams.h"
 #include "mock_config.h"
 #include "node_map.h"
 #include "stream.h"
@@ -82,6 +83,9 @@ int32_t ZRCDriverDiscover(uint32_t flags, ZRBHandle* discovery) {
         for (auto& camera : Aravis::discoverCameras()) {
             devices.push_back(std::move(camera));
         }
+        for (auto& webcam : GStreamer::discoverWebcams()) {
+            devices.push_back(std::move(webcam));
+        }
         *discovery = makeHandle(std::make_unique<DiscoveryObject>(std::move(devices))).release();
     });
 }
@@ -111,6 +115,11 @@ int32_t ZRCDriverOpenDevice(const char* accessToken, ZRBHandle* device) {
         const std::string token = requireText(accessToken, "access token");
         if (Aravis::isCameraToken(token)) {
             *device = Aravis::openCamera(token).release();
+            return;
+        }
+        if (GStreamer::isWebcamToken(token)) {
+            *device = makeHandle(std::make_unique<DeviceObject>(GStreamer::webcamDevice(token)))
+                          .release();
             return;
         }
         *device = makeHandle(std::make_unique<DeviceObject>(findMockDevice(token))).release();
