@@ -122,10 +122,11 @@ TEST_F(PipelineTest, FramesBecomeThePixelFormatAndSizeOfTheDevice) {
                   20,
                   10,
                   {0, 0, 255}},
-             Case{R"("PixelFormat": "RGB8")",
+             // Rows GStreamer pads to four bytes: copied row by row.
+             Case{R"("PixelFormat": "RGB8", "Width": 41, "Height": 31)",
                   "I420 foreground-color=0xffff0000",
-                  40,
-                  30,
+                  41,
+                  31,
                   {255, 0, 0}},
              // The aspect ratio gives the other side.
              Case{R"("Width": 80)", "ARGB foreground-color=0xff000000", 80, 60, {0}},

@@ -26,7 +26,8 @@ uint32_t dataTypeOf(GstVideoFormat format) {
                                  gst_video_format_to_string(format) + " from the pipeline");
 }
 
-// A mapped video frame, unmapped when it goes out of scope.
+// A video frame mapped for reading, and so its buffer kept, until the
+// last image that shows it has gone.
 class MappedFrame {
 public:
     MappedFrame(GstVideoInfo* info, GstBuffer* buffer) {
@@ -37,11 +38,43 @@ public:
     MappedFrame(const MappedFrame&) = delete;
     MappedFrame& operator=(const MappedFrame&) = delete;
     ~MappedFrame() { gst_video_frame_unmap(&frame_); }
-    const GstVideoFrame& get() const { return frame_; }
+
+    std::byte* plane(int32_t index) const {
+        return static_cast<std::byte*>(GST_VIDEO_FRAME_PLANE_DATA(&frame_, index));
+    }
+    std::size_t stride(int32_t index) const {
+        return static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&frame_, index));
+    }
 
 private:
     GstVideoFrame frame_{};
 };
+
+// Whether the frame lies in memory as a planar kit image of its size.
+bool laidOutAsImage(const MappedFrame& frame, int32_t planes, std::size_t rowBytes,
+                    int32_t height) {
+    for (int32_t p = 0; p < planes; ++p) {
+        if (frame.stride(p) != rowBytes ||
+            frame.plane(p) != frame.plane(0) + static_cast<std::size_t>(p) * rowBytes *
+                                                   static_cast<std::size_t>(height)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<Image> copyOf(const MappedFrame& frame, int32_t width, int32_t height,
+                              int32_t planes, uint32_t dataType, std::size_t rowBytes) {
+    auto image = Image::create(width, height, planes, dataType, ZRCIMG_LAYOUT_PLANAR, false);
+    for (int32_t p = 0; p < planes; ++p) {
+        const zrbBase::PlaneAccess& plane = image->plane(p);
+        for (int32_t y = 0; y < height; ++y) {
+            std::memcpy(plane.at(0, y),
+                        frame.plane(p) + static_cast<std::size_t>(y) * frame.stride(p), rowBytes);
+        }
+    }
+    return image;
+}
 
 }  // namespace
 
@@ -54,25 +87,17 @@ std::unique_ptr<Image> imageOfSample(GstSample* sample) {
     }
     const uint32_t dataType = dataTypeOf(GST_VIDEO_INFO_FORMAT(&info));
     const auto planes = static_cast<int32_t>(GST_VIDEO_INFO_N_PLANES(&info));
-    const MappedFrame mapped(&info, buffer);
-    const GstVideoFrame& frame = mapped.get();
-    auto image = Image::create(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info), planes,
-                               dataType, ZRCIMG_LAYOUT_PLANAR, false);
-    const auto rowBytes = static_cast<std::size_t>(image->width()) *
-                          static_cast<std::size_t>(bytesPerSample(dataType));
-    for (int32_t p = 0; p < planes; ++p) {
-        const auto* from = static_cast<const std::byte*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
-        const auto stride = static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p));
-        const zrbBase::PlaneAccess& plane = image->plane(p);
-        if (stride == rowBytes && plane.yinc == static_cast<std::ptrdiff_t>(rowBytes)) {
-            std::memcpy(plane.at(0, 0), from, rowBytes * static_cast<std::size_t>(image->height()));
-            continue;
-        }
-        for (int32_t y = 0; y < image->height(); ++y) {
-            std::memcpy(plane.at(0, y), from + static_cast<std::size_t>(y) * stride, rowBytes);
-        }
+    const int32_t width = GST_VIDEO_INFO_WIDTH(&info);
+    const int32_t height = GST_VIDEO_INFO_HEIGHT(&info);
+    const auto rowBytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(bytesPerSample(dataType));
+    auto frame = std::make_shared<MappedFrame>(&info, buffer);
+    if (!laidOutAsImage(*frame, planes, rowBytes, height)) {
+        return copyOf(*frame, width, height, planes, dataType, rowBytes);
     }
-    return image;
+    // The image's storage keeps the mapped frame.
+    PixelStorage storage(frame, frame->plane(0));
+    return Image::adopt(width, height, planes, dataType, ZRCIMG_LAYOUT_PLANAR, std::move(storage));
 }
 
 }  // namespace Contracts::Kit::GStreamer

@@ -1,8 +1,8 @@
 // A sample of the pipeline's sink as a kit image: GRAY8 as one 8-bit plane,
-// GRAY16 as one 16-bit plane, RGBP as three 8-bit planes R, G, B. The
-// samples are copied, so that GStreamer's buffer goes back to its pool at
-// once (a capture device has only a few) and the image is the receiver's
-// alone.
+// GRAY16 as one 16-bit plane, RGBP as three 8-bit planes R, G, B. When the
+// frame lies in memory as a kit image does (rows without padding, planes
+// one after the other) the image keeps GStreamer's buffer and shows its
+// memory; otherwise the samples are copied.
 #pragma once
 
 #include <gst/gst.h>
