@@ -258,6 +258,34 @@ TEST_F(PipelineTest, FailuresNameTheirCauseAtTheStartOrTheNextWait) {
     }
 }
 
+TEST_F(PipelineTest, AStreamTakesOneSourceAndLoopIsTrueOrFalse) {
+    struct Case {
+        const char* stream;
+        const char* message;
+    };
+    for (
+        const Case& c : {
+            Case{
+                R"("Pipeline": "videotestsrc", "VideoFile": "clip.avi")",
+                R"(stream "Stream0" takes one of "ImageDirectoryPath", "Pipeline" and "VideoFile")"},
+            Case{R"("ImageDirectoryPath": "images", "Pipeline": "videotestsrc")",
+                 R"(stream "Stream0" takes one of)"},
+            Case{R"("VideoFile": "clip.avi", "Loop": "yes")",
+                 R"(stream "Stream0" "Loop" must be true or false)"},
+        }) {
+        workspace.write("ZRMockTL.json",
+                        R"({ "Interfaces": [ { "ID": "Pipelines", "Devices": [ { "ID": "Device0", )"
+                        R"("Streams": [ { "ID": "Stream0", )" +
+                            std::string(c.stream) + " } ] } ] } ] }");
+        Handle refused;
+        EXPECT_LT(ZRCDriverOpenDevice("ZRMockTL.cti::Pipelines::Device0", refused.out()), 0);
+        const std::string error = readRecordedError().text;
+        EXPECT_NE(error.find(std::string("ZRMockTL.json: device \"Device0\" ") + c.message),
+                  std::string::npos)
+            << error;
+    }
+}
+
 TEST_F(PipelineTest, AStreamThatFailsMidWayEndsTheRunWithGStreamersMessage) {
     open(R"("AcquisitionFrameRate": 0)",
          R"("Pipeline": "videotestsrc ! video/x-raw,width=16,height=8 ! identity error-after=20")");
