@@ -1,7 +1,8 @@
 // The mock camera description (ZRMockTL.json) as fuzzed text. It either
 // fails with the description's own error or yields devices the rest of the
 // mock layer can use as they are: an id, sizes and frame rate in range, a
-// known pixel format, at least one stream, absolute image folders.
+// known pixel format, at least one stream, each with one source at most and
+// absolute image folders and video files.
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(!device.streams.empty());
         for (const Contracts::Kit::StreamConfig& stream : device.streams) {
             FUZZ_CHECK(!stream.imageDirectory || stream.imageDirectory->is_absolute());
+            FUZZ_CHECK(!stream.videoFile || stream.videoFile->is_absolute());
+            // One source at most.
+            FUZZ_CHECK(static_cast<int>(stream.imageDirectory.has_value()) +
+                           static_cast<int>(!stream.pipeline.empty()) +
+                           static_cast<int>(stream.videoFile.has_value()) <=
+                       1);
         }
     }
     return 0;
