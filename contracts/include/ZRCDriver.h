@@ -1,8 +1,8 @@
-/* The kit's driver library with its mock transport layer and the cameras
- * that Aravis reaches: discovery and opening of devices, node maps of
- * devices, streams and delivered buffers, device notifications, and
- * acquisition (engine and data stream) with a wait that delivers
- * composites.
+/* The kit's driver library with its mock transport layer, the cameras
+ * that Aravis reaches and GStreamer's pipelines and webcams: discovery and
+ * opening of devices, node maps of devices, streams and delivered buffers,
+ * device notifications, and acquisition (engine and data stream) with a
+ * wait that delivers composites.
  *
  * Conventions as in ZRGenApi.h: status entries return 0 or a negative error
  * code with the text in the calling thread's error store; "bool" entries
@@ -33,6 +33,33 @@
  * delivers a moving test pattern. Without a ZRMockTL.json, discovery with
  * ZRCDRIVER_DISCOVER_INCLUDE_MOCK offers one default mock device showing
  * the pattern.
+ *
+ * Pipelines: a stream may name, instead of "ImageDirectoryPath", a
+ * GStreamer "Pipeline" (its source part in gst-launch syntax, e.g.
+ * "v4l2src device=/dev/video0"; the driver adds conversion, scaling and
+ * its application sink) or a "VideoFile" (relative to the current folder
+ * at discovery; decoded by the installed decoders). Each frame becomes the
+ * device's "PixelFormat" at a start (Mono8: one 8-bit plane, Mono16: one
+ * 16-bit plane, RGB8: three 8-bit planes R, G, B) and, where the
+ * description gives "Width" or "Height" or they are written later, that
+ * size (square pixels; one side alone keeps the aspect ratio); otherwise
+ * the source's own size. Live sources deliver at their own rate, files at
+ * their frame rate; with "AcquisitionFrameRate" 0 at a start, frames come
+ * as fast as the consumer takes them, none dropped. "Loop" (true or false;
+ * default true for "VideoFile", false otherwise): at the end a looping
+ * stream starts again at its first frame; otherwise the waits after the
+ * last frame fail with "end of stream ..." until the next start. A
+ * pipeline that does not parse, names an element that is not installed,
+ * a video file that is not there, a device that is busy or gone fail the
+ * start naming the cause; an element that fails later ends the run with
+ * GStreamer's message (element name first), as a camera that goes away.
+ *
+ * Webcams: every discovery also lists, after the cameras, the video
+ * capture devices that GStreamer's device monitor finds (class
+ * "Video/Source") with a V4L2 device path: transport layer "GStreamer",
+ * interface "V4L2", the display name as model, the path as serial number
+ * and id, and the access token "GStreamer::V4L2::<path>", which opens a
+ * device (RGB8 by default) whose one stream runs "v4l2src device=<path>".
  *
  * Cameras: every discovery (with or without the mock flag) also lists the
  * GigE Vision and USB3 Vision cameras that Aravis finds, after the mock
