@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QStatusBar>
 #include <QTest>
+#include <filesystem>
 #include <string>
 
 #include "MainWindow.h"
@@ -37,6 +38,9 @@ protected:
         if (!skipReason_.empty()) {
             GTEST_SKIP() << skipReason_;
         }
+        // A script loaded earlier in this process made its workspace, since
+        // removed, the current folder.
+        std::filesystem::current_path(ZR_BUILD_DIR);
     }
 
     static inline std::string skipReason_;
