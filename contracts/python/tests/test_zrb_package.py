@@ -181,6 +181,34 @@ class PackageTest(unittest.TestCase):
             del device, stream
         self.assertNoHandleLeft()
 
+    def test_a_pipeline_stream_delivers_its_frames_until_its_end(self):
+        # Blue in three planes R, G, B; two frames, then the end of the stream.
+        description = (
+            '{ "Interfaces": [ { "ID": "Pipelines", "Devices": [ { "ID": "Blue", '
+            '"PixelFormat": "RGB8", "AcquisitionFrameRate": 0, "Streams": [ { "Pipeline": '
+            '"videotestsrc pattern=solid-color foreground-color=0xff0000ff num-buffers=2 '
+            '! video/x-raw,format=ARGB,width=8,height=4" } ] } ] } ] }')
+        with Workspace():
+            with open("ZRMockTL.json", "w") as file:
+                file.write(description)
+            found = zrb.DeviceFactory.discover_from_root(zrb.DiscoverFlags.IncludeMockTL)
+            self.assertEqual(found[0].access_token, "ZRMockTL.cti::Pipelines::Blue")
+            self.assertNotIn("V4L2", [info.interface_id for info in found])  # no webcam here
+            device = zrb.DeviceFactory.open(found[0])
+            stream = device.stream(zrb.ImageStream)
+            stream.start()
+            for _ in range(2):
+                image, status = stream.wait_for(5000)
+                self.assertEqual(status, zrb.WaitStatus.Ok)
+                self.assertEqual((image.width, image.height, image.plane_count), (8, 4, 3))
+                self.assertEqual([image.plane(p).to_bytes() for p in range(3)],
+                                 [bytes(32), bytes(32), bytes([255] * 32)])
+            with self.assertRaisesRegex(Exception, "end of stream"):
+                stream.wait_for(5000)
+            stream.stop()
+            del found, device, stream, image
+        self.assertNoHandleLeft()
+
 
 if __name__ == "__main__":
     unittest.main()
