@@ -39,15 +39,19 @@ std::string devicePath(GstDevice* device) {
     return {};
 }
 
-DeviceIdentity identityOf(GstDevice* device, const std::string& path) {
+DeviceIdentity identityOf(const std::string& path, std::string model) {
     DeviceIdentity identity;
     identity.transportLayerId = kTransportLayerId;
     identity.interfaceId = kInterfaceId;
     identity.deviceId = path;
     identity.serialNumber = path;
-    std::unique_ptr<gchar, decltype(&g_free)> name(gst_device_get_display_name(device), &g_free);
-    identity.model = name ? name.get() : path;
+    identity.model = std::move(model);
     return identity;
+}
+
+DeviceIdentity identityOf(GstDevice* device, const std::string& path) {
+    std::unique_ptr<gchar, decltype(&g_free)> name(gst_device_get_display_name(device), &g_free);
+    return identityOf(path, name ? name.get() : path);
 }
 
 }  // namespace
@@ -83,20 +87,14 @@ DeviceConfig webcamDevice(const std::string& accessToken) {
     if (path.empty() || !std::filesystem::exists(path, error)) {
         throw zrbBase::invalid_argument("no device for access token \"" + accessToken + "\"");
     }
+    // There, but maybe not (or no longer) a capture device: its start then
+    // tells why.
     DeviceConfig config;
-    static_cast<DeviceIdentity&>(config) = DeviceIdentity{};
+    static_cast<DeviceIdentity&>(config) = identityOf(path, path);
     for (auto& webcam : discoverWebcams()) {
         if (webcam.deviceId == path) {
             static_cast<DeviceIdentity&>(config) = std::move(webcam);
         }
-    }
-    if (config.deviceId.empty()) {
-        // There, but not (or no longer) a capture device: its start tells why.
-        config.transportLayerId = kTransportLayerId;
-        config.interfaceId = kInterfaceId;
-        config.deviceId = path;
-        config.serialNumber = path;
-        config.model = path;
     }
     config.pixelFormat = L"RGB8";
     StreamConfig stream("Stream0");
