@@ -25,6 +25,7 @@
 #include "glib_holder.h"
 #include "kit_test/fake_gige_camera.h"
 #include "quillbay/acquisition_worker.h"
+#include "test_support/median.h"
 #include "zrbBase/handle.h"
 
 namespace {
@@ -163,11 +164,6 @@ Turn ThroughTheKit(double seconds) {
     return turn;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,7 +206,7 @@ int main(int argc, char** argv) {
                static_cast<unsigned long long>(kit.incomplete),
                static_cast<unsigned long long>(kit.dropped));
     }
-    const double ratio = Median(ratios);
+    const double ratio = TestSupport::median(ratios);
     printf("\n%d turns of %.1f s each, 1024 x 1024 Mono8, %d buffers, fake camera on 127.0.0.1\n",
            turns, seconds, kBuffers);
     printf("ratio kit / Aravis: %.2f (median of the turns; goal >= %.2f)\n", ratio, kGoalRatio);

@@ -18,6 +18,7 @@
 #include "quillbay/script_engine.h"
 #include "support/python_setup.h"
 #include "support/script_workspace.h"
+#include "test_support/median.h"
 
 namespace {
 
@@ -78,11 +79,6 @@ bool ByRate(const Turn& a, const Turn& b) {
     return a.imagesPerSecond < b.imagesPerSecond;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,7 +118,7 @@ int main(int argc, char** argv) {
         printf("%-6d %18.0f %18.0f %8.2f %12.1f\n", turn, alone.imagesPerSecond,
                scripted.imagesPerSecond, ratios.back(), scripted.processUs);
     }
-    const double ratio = Median(ratios);
+    const double ratio = TestSupport::median(ratios);
     const double perImageUs = 1e6 / bestScript.imagesPerSecond;
     printf("\n%d turns of %.1f s each, 1024 x 1024 Mono8, unthrottled mock camera\n", turns,
            seconds);

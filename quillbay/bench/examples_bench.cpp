@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "quillbay/vision_script.h"
+#include "test_support/median.h"
 #include "zrb/driver/image_stream.h"
 
 namespace {
@@ -83,11 +84,6 @@ double ProcessUs(Example& example, const std::vector<std::shared_ptr<Zrb::Image>
            static_cast<double>(rounds * images.size());
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,7 +120,7 @@ int main(int argc, char** argv) {
         bestPython = std::min(bestPython, pythonUs);
         printf("%-6d %22.1f %22.1f %8.2f\n", turn, openCvUs, pythonUs, ratios.back());
     }
-    const double ratio = Median(ratios);
+    const double ratio = TestSupport::median(ratios);
     const Zrb::Image& first = *images.front();
     printf("\n%d turns of %d rounds over the %d images of the examples' camera (%d x %d)\n", turns,
            rounds, kImages, first.Width(), first.Height());

@@ -21,6 +21,7 @@
 #include "gst_holder.h"
 #include "kit_test/mock_workspace.h"
 #include "pipeline_description.h"
+#include "test_support/median.h"
 #include "zrbBase/handle.h"
 #include "zrbBase/recorded_error.h"
 
@@ -108,11 +109,6 @@ double GStreamerTurn(double seconds) {
     return rate;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,11 +136,11 @@ int main(int argc, char** argv) {
         printf("turn %d: kit %.0f images/s, GStreamer alone %.0f images/s\n", turn + 1, kit.back(),
                alone.back());
     }
-    const double ratio = Median(kit) / Median(alone);
+    const double ratio = TestSupport::median(kit) / TestSupport::median(alone);
     printf("1024 x 1024 Mono8, as fast as taken (medians of %d turns of %.1f s):\n", turns,
            seconds);
-    printf("  through the kit's stream: %.0f images/s\n", Median(kit));
-    printf("  GStreamer alone:          %.0f images/s\n", Median(alone));
+    printf("  through the kit's stream: %.0f images/s\n", TestSupport::median(kit));
+    printf("  GStreamer alone:          %.0f images/s\n", TestSupport::median(alone));
     printf("  ratio kit / GStreamer:    %.2f (goal >= %.1f: %s)\n", ratio, kGoalRatio,
            ratio >= kGoalRatio ? "met" : "NOT met");
     return 0;

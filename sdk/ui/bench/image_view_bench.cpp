@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "ZRCImg.h"
+#include "test_support/median.h"
 #include "zrb/image.h"
 #include "zrb/kit_handle.h"
 #include "zrb/ui/ImageController.h"
@@ -124,14 +125,6 @@ public:
     int uploads = 0;
 };
 
-// The median of single runs: the cores are shared, so outliers are someone
-// else's work.
-double Median(std::vector<double> times) {
-    const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
-    std::nth_element(times.begin(), middle, times.end());
-    return *middle;
-}
-
 template <class Work>
 double Milliseconds(Work&& work) {
     const auto start = Clock::now();
@@ -139,13 +132,15 @@ double Milliseconds(Work&& work) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The median of single runs: the cores are shared, so outliers are someone
+// else's work.
 template <class Work>
 double MedianMilliseconds(int rounds, Work&& work) {
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
         times.push_back(Milliseconds(work));
     }
-    return Median(std::move(times));
+    return TestSupport::median(std::move(times));
 }
 
 // One view on a controller holding a fixed image, painting into a screen of
@@ -189,7 +184,7 @@ std::pair<double, double> MillisecondsPerRefresh(int planes) {
             visibleTimes.push_back(Milliseconds([&] { visible.Once(); }));
         }
     }
-    return {Median(wholeTimes), Median(visibleTimes)};
+    return {TestSupport::median(wholeTimes), TestSupport::median(visibleTimes)};
 }
 
 // The steps of one Refresh plus paint, each on its own, with the view's
