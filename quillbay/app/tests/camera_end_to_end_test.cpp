@@ -14,9 +14,9 @@
 #include "MainWindow.h"
 #include "ProcessingResultModel.h"
 #include "SCResultModel.h"
+#include "display_test.h"
 #include "kit_test/fake_gige_camera.h"
 #include "support/engine_recorder.h"
-#include "support/python_setup.h"
 #include "window_probe.h"
 
 namespace {
@@ -28,25 +28,20 @@ using Contracts::Kit::Test::FakeGigECamera;
 
 const fs::path kExample = fs::path(ZR_BUILD_DIR) / "Examples" / "Quillbay" / "camera";
 
-class CameraEndToEndTest : public ::testing::Test {
+class CameraEndToEndTest : public PyenvDisplayTest {
 protected:
-    static void SetUpTestSuite() { skipReason_ = UseActivePyenvPython(); }
-
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            GTEST_SKIP() << "needs an X server: run under xvfb-run -a";
+        PyenvDisplayTest::SetUp();
+        if (IsSkipped()) {
+            return;
         }
         if (!Contracts::Kit::Test::onlyLoopback()) {
             GTEST_SKIP() << "run inside a network namespace that holds only loopback";
-        }
-        if (!skipReason_.empty()) {
-            GTEST_SKIP() << skipReason_;
         }
         ASSERT_TRUE(fs::exists(kExample / "camera.py")) << "build quillbay_camera_example first";
         camera_ = std::make_unique<FakeGigECamera>();
     }
 
-    static inline std::string skipReason_;
     std::unique_ptr<FakeGigECamera> camera_;
 };
 

@@ -21,8 +21,8 @@
 
 #include "MainWindow.h"
 #include "ProcessingResultModel.h"
+#include "display_test.h"
 #include "support/engine_recorder.h"
-#include "support/python_setup.h"
 #include "test_support/files.h"
 #include "test_support/scratch_folder.h"
 #include "window_probe.h"
@@ -72,21 +72,14 @@ QString infoText(const MainWindow& window, const char* name) {
     return text ? text->property("text").toString() : QStringLiteral("<none>");
 }
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public PyenvDisplayTest {
 protected:
-    static void SetUpTestSuite() { skipReason_ = UseActivePyenvPython(); }
-
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            GTEST_SKIP() << "needs an X server: run under xvfb-run -a";
+        PyenvDisplayTest::SetUp();
+        if (!IsSkipped()) {
+            ASSERT_TRUE(fs::exists(kExample / "find_objects.py")) << "build quillbay_example first";
         }
-        if (!skipReason_.empty()) {
-            GTEST_SKIP() << skipReason_;
-        }
-        ASSERT_TRUE(fs::exists(kExample / "find_objects.py")) << "build quillbay_example first";
     }
-
-    static inline std::string skipReason_;
 };
 
 TEST_F(EndToEndTest, TheExampleShowsItsImagesBoxesLabelsAndStatistics) {

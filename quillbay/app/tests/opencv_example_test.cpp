@@ -19,6 +19,7 @@
 #include "MainWindow.h"
 #include "ProcessingResultModel.h"
 #include "SCResultModel.h"
+#include "display_test.h"
 #include "support/engine_recorder.h"
 #include "window_probe.h"
 #include "zrb/image_plane.h"
@@ -43,11 +44,12 @@ std::array<int, 3> Rgb(const Zrb::Image& image, int x, int y) {
     return rgb;
 }
 
-class OpenCvExampleTest : public ::testing::Test {
+class OpenCvExampleTest : public DisplayTest {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            GTEST_SKIP() << "needs an X server: run under xvfb-run -a";
+        DisplayTest::SetUp();
+        if (IsSkipped()) {
+            return;
         }
         if (getenv("PYENV_ROOT") != nullptr) {
             GTEST_SKIP() << "runs on Debian's Python: start it through scripts/system-python.sh";

@@ -14,8 +14,8 @@
 #include "MainWindow.h"
 #include "ProcessingResultModel.h"
 #include "SCResultModel.h"
+#include "display_test.h"
 #include "support/engine_recorder.h"
-#include "support/python_setup.h"
 #include "support/script_workspace.h"
 #include "test_support/files.h"
 #include "window_probe.h"
@@ -27,23 +27,14 @@ using namespace Quillbay::Test;
 
 constexpr int kFrames = 90;
 
-class PipelineEndToEndTest : public ::testing::Test {
+class PipelineEndToEndTest : public PyenvDisplayTest {
 protected:
-    static void SetUpTestSuite() { skipReason_ = UseActivePyenvPython(); }
-
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            GTEST_SKIP() << "needs an X server: run under xvfb-run -a";
-        }
-        if (!skipReason_.empty()) {
-            GTEST_SKIP() << skipReason_;
-        }
+        PyenvDisplayTest::SetUp();
         // A script loaded earlier in this process made its workspace, since
         // removed, the current folder.
         std::filesystem::current_path(ZR_BUILD_DIR);
     }
-
-    static inline std::string skipReason_;
 };
 
 TEST_F(PipelineEndToEndTest, APipelinesFramesFlowUntilItsStreamEnds) {
