@@ -91,8 +91,14 @@ std::unique_ptr<Image> imageOfSample(GstSample* sample) {
     const int32_t height = GST_VIDEO_INFO_HEIGHT(&info);
     const auto rowBytes =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(bytesPerSample(dataType));
+    // The script may write to its image, while an element that passed the
+    // buffer on unchanged (a decoder keeping its reference frames, a tee)
+    // may still read it: only a buffer the sample alone holds is shown.
+    // (Not gst_buffer_is_writable: the sink keeps its own reference to the
+    // sample it hands out.)
+    const bool ours = GST_MINI_OBJECT_REFCOUNT_VALUE(buffer) == 1;
     auto frame = std::make_shared<MappedFrame>(&info, buffer);
-    if (!laidOutAsImage(*frame, planes, rowBytes, height)) {
+    if (!ours || !laidOutAsImage(*frame, planes, rowBytes, height)) {
         return copyOf(*frame, width, height, planes, dataType, rowBytes);
     }
     // The image's storage keeps the mapped frame.
