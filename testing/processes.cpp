@@ -68,4 +68,13 @@ int ChildProcess::end(int signal) {
     return status;
 }
 
+std::size_t threadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace TestSupport

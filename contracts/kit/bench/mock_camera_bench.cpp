@@ -9,6 +9,7 @@
 #include "ZRCImg.h"
 #include "ZRGenApi.h"
 #include "kit_test/mock_workspace.h"
+#include "size_filled.h"
 #include "zrbBase/handle.h"
 
 namespace {
@@ -25,16 +26,6 @@ void setNode(ZRBHandle device, const char* name, const wchar_t* value) {
     ZRCDriverGetNodeMap(device, "Device", map.out());
     ZRGenApiGetNode(map.get(), name, node.out());
     ZRGenApiFromString(node.get(), value);
-}
-
-int64_t sizeFilled(ZRBHandle composite) {
-    Handle map;
-    Handle node;
-    int64_t size = 0;
-    NMH2GetNodeMap(composite, "VinBuffer", map.out());
-    ZRGenApiGetNode(map.get(), "SizeFilled", node.out());
-    ZRGenApiGetInteger(node.get(), &size);
-    return size;
 }
 
 void runCamera(benchmark::State& state, bool withImageFile) {
@@ -71,7 +62,7 @@ void runCamera(benchmark::State& state, bool withImageFile) {
             state.SkipWithError("wait failed");
             break;
         }
-        bytes += sizeFilled(composite.get());
+        bytes += Contracts::Kit::Bench::sizeFilled(composite.get());
     }
     ZRCDriverAcquisitionAbort(stream.get());
     state.SetItemsProcessed(state.iterations());

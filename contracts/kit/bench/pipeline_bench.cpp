@@ -21,6 +21,7 @@
 #include "gst_holder.h"
 #include "kit_test/mock_workspace.h"
 #include "pipeline_description.h"
+#include "size_filled.h"
 #include "test_support/median.h"
 #include "zrbBase/handle.h"
 #include "zrbBase/recorded_error.h"
@@ -46,16 +47,6 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-int64_t SizeFilled(ZRBHandle composite) {
-    Handle map;
-    Handle node;
-    int64_t size = 0;
-    NMH2GetNodeMap(composite, "VinBuffer", map.out());
-    ZRGenApiGetNode(map.get(), "SizeFilled", node.out());
-    ZRGenApiGetInteger(node.get(), &size);
-    return size;
-}
-
 // Through the kit: the mock layer's device whose stream runs the source.
 double KitTurn(double seconds) {
     Handle device;
@@ -75,7 +66,7 @@ double KitTurn(double seconds) {
         if (ZRCDriverStreamWait(stream.get(), 10000, composite.out()) != ZRCDRIVER_WAIT_OK) {
             Fail("wait failed: " + zrbBase::readRecordedError().text);
         }
-        if (SizeFilled(composite.get()) != 1024 * 1024) {
+        if (Contracts::Kit::Bench::sizeFilled(composite.get()) != 1024 * 1024) {
             Fail("an image of the wrong size");
         }
         ++images;

@@ -14,6 +14,7 @@
 #include "driver_test_support.h"
 #include "kit_test/fake_gige_camera.h"
 #include "kit_test/mock_workspace.h"
+#include "test_support/processes.h"
 
 using namespace Contracts::Kit::Test;
 using Clock = std::chrono::steady_clock;
@@ -36,15 +37,6 @@ std::pair<int32_t, std::string> writeText(void* device, const char* node, const 
     Handle handle = nodeOf(device, "Device", node);
     const int32_t status = ZRGenApiFromString(handle.get(), text);
     return {status, status < 0 ? readRecordedError().text : std::string()};
-}
-
-std::size_t threadCount() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
-    }
-    return count;
 }
 
 struct Waited {
@@ -310,10 +302,10 @@ TEST_F(CameraTest, StartStopCyclesAndOpenCloseCyclesLeaveNothingBehind) {
         stream.reset();
         device.reset();
         if (round == 0) {
-            threads = threadCount();  // GLib keeps a few threads of its own
+            threads = TestSupport::threadCount();  // GLib keeps a few threads of its own
         }
     }
-    EXPECT_EQ(threadCount(), threads);
+    EXPECT_EQ(TestSupport::threadCount(), threads);
     EXPECT_EQ(ZRBLiveHandleCount(), handles);
 }
 

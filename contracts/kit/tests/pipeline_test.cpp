@@ -13,6 +13,7 @@
 #include "driver_test_support.h"
 #include "kit_test/mock_workspace.h"
 #include "kit_test/video_clip.h"
+#include "test_support/processes.h"
 
 using namespace Contracts::Kit::Test;
 
@@ -47,15 +48,6 @@ std::vector<int> samplesOf(void* image, int32_t index) {
         samples[i] = wide ? bytes[2 * i] | bytes[2 * i + 1] << 8 : bytes[i];
     }
     return samples;
-}
-
-std::size_t threadCount() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
-    }
-    return count;
 }
 
 class PipelineTest : public ::testing::Test {
@@ -315,9 +307,9 @@ TEST_F(PipelineTest, ALiveSourceRunsUntilStoppedAndLeavesNoThreadBehind) {
         // Ended streaming threads go back to GLib's pool of idle threads,
         // which keeps a few for reuse.
         if (cycle == 0) {
-            afterFirst = threadCount();
+            afterFirst = TestSupport::threadCount();
         }
-        EXPECT_LE(threadCount(), afterFirst) << "cycle " << cycle;
+        EXPECT_LE(TestSupport::threadCount(), afterFirst) << "cycle " << cycle;
     }
 }
 

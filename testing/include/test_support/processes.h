@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ namespace TestSupport {
 // entry this process may not read, are passed over.
 std::vector<pid_t> processesWhose(const std::string& entry,
                                   const std::function<bool(std::string_view)>& matches);
+
+// The threads this process has now, for tests that show a stop left none
+// behind.
+std::size_t threadCount();
 
 // A program a test runs beside itself (found on PATH, with the test's
 // environment and output), ended with SIGTERM and waited for at the latest
