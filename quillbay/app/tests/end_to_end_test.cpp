@@ -89,18 +89,11 @@ TEST_F(EndToEndTest, TheExampleShowsItsImagesBoxesLabelsAndStatistics) {
               QUrl::fromLocalFile(ToQString(kExample / "qml" / "Display.qml")));
     EXPECT_EQ(EnabledActions(window), kScriptLoaded);
 
-    FindAction(window, "Acquire Single Image")->trigger();
     // The row's view, one box and one label per object found.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return CountItems<Zrb::UI::Quick::ImageViewItem>(RootItem(window)) == 1 &&
-                   CountItems<Zrb::UI::Quick::ImageLabelItem>(RootItem(window)) == 8;
-        },
-        10000));
-    auto& model = ResultModel(window);
-    auto* items = qobject_cast<SCResultModel*>(
-        model.data(model.index(0), ProcessingResultModel::SCResultModelRole).value<QObject*>());
+    SCResultModel* const items = SnapAndShow(window, 4);
+    ASSERT_NE(items, nullptr);
     ASSERT_EQ(items->rowCount(), 4);
+    auto& model = ResultModel(window);
     // Which image comes first depends on the camera's timing, not what is in each.
     std::vector<std::string> labels;
     for (int row = 0; row < 4; ++row) {

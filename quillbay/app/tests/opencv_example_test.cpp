@@ -65,18 +65,11 @@ TEST_F(OpenCvExampleTest, FindsMeasuresAndOutlinesTheObjectsAtTheCamerasRate) {
     EXPECT_EQ(qobject_cast<QQuickWidget*>(window.View())->source(),
               QUrl::fromLocalFile(ToQString(kExample / "qml" / "Display.qml")));
 
-    FindAction(window, "Acquire Single Image")->trigger();
     // The row's view, one box and one label per object found.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return CountItems<Zrb::UI::Quick::ImageViewItem>(RootItem(window)) == 1 &&
-                   CountItems<Zrb::UI::Quick::ImageLabelItem>(RootItem(window)) == 8;
-        },
-        10000));
-    auto& model = ResultModel(window);
-    auto* items = qobject_cast<SCResultModel*>(
-        model.data(model.index(0), ProcessingResultModel::SCResultModelRole).value<QObject*>());
+    SCResultModel* const items = SnapAndShow(window, 4);
+    ASSERT_NE(items, nullptr);
     ASSERT_EQ(items->rowCount(), 4);
+    auto& model = ResultModel(window);
     // The objects move from image to image, but keep their shapes; the
     // small disc stays, centred on (150, 160), 21 samples across.
     std::vector<std::string> labels;

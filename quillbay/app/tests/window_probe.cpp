@@ -1,7 +1,11 @@
 #include "window_probe.h"
 
 #include <QQuickWidget>
+#include <QTest>
 #include <stdexcept>
+
+#include "zrb/ui/ImageLabelItem.h"
+#include "zrb/ui/ImageViewItem.h"
 
 namespace Quillbay::Test {
 
@@ -31,6 +35,22 @@ ProcessingResultModel& ResultModel(const MainWindow& window) {
 QQuickItem* RootItem(const MainWindow& window) {
     auto* view = qobject_cast<QQuickWidget*>(window.View());
     return view ? view->rootObject() : nullptr;
+}
+
+SCResultModel* SnapAndShow(const MainWindow& window, int items) {
+    FindAction(window, "Acquire Single Image")->trigger();
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            QQuickItem* root = RootItem(window);
+            return root != nullptr && CountItems<Zrb::UI::Quick::ImageViewItem>(root) == 1 &&
+                   CountItems<Zrb::UI::Quick::ImageLabelItem>(root) == 2 * items;
+        },
+        10000);
+    const ProcessingResultModel& model = ResultModel(window);
+    return shown ? qobject_cast<SCResultModel*>(
+                       model.data(model.index(0), ProcessingResultModel::SCResultModelRole)
+                           .value<QObject*>())
+                 : nullptr;
 }
 
 }  // namespace Quillbay::Test

@@ -9,6 +9,7 @@
 
 #include "MainWindow.h"
 #include "ProcessingResultModel.h"
+#include "SCResultModel.h"
 #include "path_text.h"
 #include "quillbay/script_engine.h"
 
@@ -35,5 +36,10 @@ int CountItems(QQuickItem* item) {
     }
     return count;
 }
+
+// Triggers "Acquire Single Image" and waits up to 10 s until the QML shows
+// one row: its image view with a box and a label for each of `items` items.
+// The row's item model; null when the QML did not show that.
+SCResultModel* SnapAndShow(const MainWindow& window, int items);
 
 }  // namespace Quillbay::Test
