@@ -28,9 +28,9 @@ def prepare(folder, script, earlier):
 
     def from_workspace(module):
         # Built-in and frozen modules name no file ("built-in", "frozen").
-        spec = getattr(module, "__spec__", None)
-        if spec is not None and spec.has_location:
-            return inside(spec.origin)
+        module_spec = getattr(module, "__spec__", None)
+        if module_spec is not None and module_spec.has_location:
+            return inside(module_spec.origin)
         return inside(getattr(module, "__file__", None))
 
     def workspace_modules():
